@@ -1,0 +1,144 @@
+// statement_check, host_delay, the GOSUB stack, the variable arena and program_reset: the
+// services the program thread calls between and inside the game's statements.
+#include "host/program.h"
+
+#include "errors/errors.h"
+#include "host/flags.h"
+#include "host/platform.h"
+
+#include <cstdlib>
+#include <new>
+
+void program_thread_stop() {
+    threads_finished.fetch_or(1, std::memory_order_relaxed);
+    while (!stop_flag.load(std::memory_order_relaxed)) host_sleep(16);
+    platform().park_forever();
+    __builtin_unreachable();
+}
+
+void statement_check(uint32_t statement) {
+    attention_flag.store(0, std::memory_order_relaxed);
+    while (pause_flag.load(std::memory_order_relaxed) || stop_flag.load(std::memory_order_relaxed)) {
+        if (stop_flag.load(std::memory_order_relaxed)) program_thread_stop();
+        host_sleep(10);
+    }
+    if (err_pending()) {
+        error_statement.store(statement, std::memory_order_relaxed);
+        err_report();
+    }
+}
+
+void host_delay(double seconds) {
+    int64_t start = clock_ms();
+    if (err_pending()) return;
+    if (!(seconds >= 0 && seconds <= 2147483.647)) {
+        err_raise(5);
+        return;
+    }
+    const double target = seconds * 1000;
+    int64_t previous = start;
+    for (;;) {
+        const int64_t now = clock_ms();
+        // A clock that went backwards keeps the time already waited.
+        if (now - start < 0) start = now - (previous - start);
+        previous = now;
+        const int64_t elapsed = now - start;
+        if (static_cast<double>(elapsed) >= target) return;
+        int64_t remaining = static_cast<int64_t>(target - static_cast<double>(elapsed));
+        if (remaining < 1) remaining = 1;
+        if (remaining < 10) {
+            host_sleep(static_cast<int>(remaining));
+            return;
+        }
+        host_sleep(9);
+        statement_check(0);
+    }
+}
+
+// ---- GOSUB stack ----
+
+namespace {
+GosubStack gosub;
+}
+
+GosubStack& gosub_stack() { return gosub; }
+
+void gosub_grow() {
+    if (static_cast<int32_t>(gosub.capacity) < 0) err_raise(256);
+    const uint32_t capacity = gosub.capacity * 2;
+    try {
+        gosub.entries.resize(capacity);
+    } catch (const std::bad_alloc&) {
+        err_raise(256);
+    }
+    gosub.capacity = capacity;
+}
+
+void gosub_push(uint32_t return_point) {
+    gosub.entries[gosub.depth] = return_point;
+    ++gosub.depth;
+    if (gosub.depth == gosub.capacity) gosub_grow();
+}
+
+uint32_t gosub_pop() {
+    if (gosub.depth == 0) {
+        err_raise(3);
+        return 0;
+    }
+    return gosub.entries[--gosub.depth];
+}
+
+// ---- variable arena ----
+
+namespace {
+
+struct VarArena {
+    uint8_t* block = nullptr;
+    size_t size = 0;
+    size_t used = 0;
+};
+VarArena arena;
+
+} // namespace
+
+void var_arena_init() {
+    // Earlier blocks are never released: variables carved from them live as long as the process.
+    arena.block = static_cast<uint8_t*>(std::malloc(1048576));
+    if (!arena.block) err_raise(504);
+    arena.size = 1048576;
+    arena.used = 0;
+}
+
+void* var_alloc(size_t n) {
+    if (!arena.block) var_arena_init();
+    if (arena.used + n < arena.size) {
+        void* p = arena.block + arena.used;
+        arena.used += n;
+        return p;
+    }
+    const size_t size = n + 2 * arena.size;
+    auto* block = static_cast<uint8_t*>(std::malloc(size));
+    if (!block) err_raise(504);
+    arena = {block, size, n};
+    return block;
+}
+
+// ---- restart ----
+
+namespace {
+constexpr int max_reset_hooks = 16;
+ResetHook reset_hooks[max_reset_hooks];
+int reset_hook_count = 0;
+} // namespace
+
+void program_reset_register(ResetHook hook) {
+    for (int i = 0; i < reset_hook_count; ++i) {
+        if (reset_hooks[i] == hook) return;
+    }
+    if (reset_hook_count < max_reset_hooks) reset_hooks[reset_hook_count++] = hook;
+}
+
+void program_reset() {
+    for (int i = 0; i < reset_hook_count; ++i) reset_hooks[i]();
+    gosub.depth = 0;
+}

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the game needs to build and run (and, with --test, to test).
+# Only missing packages are installed; apt is not touched when nothing is missing.
+set -euo pipefail
+
+packages=(cmake ninja-build g++ pkg-config freeglut3-dev libgl-dev libx11-dev libxtst-dev
+          libopenal-dev libopenal1)
+if [[ "${1:-}" == "--test" ]]; then
+    packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils
+               clang libclang-rt-14-dev python3)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+if [[ $(id -u) -ne 0 ]]; then
+    command -v sudo >/dev/null || { echo "Please run as root or install sudo." >&2; exit 1; }
+    sudo=sudo
+fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

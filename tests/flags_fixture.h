@@ -1,0 +1,31 @@
+// A fixture base that gives each test a virtual platform and every process-wide flag at rest.
+#pragma once
+
+#include "errors/errors.h"
+#include "host/flags.h"
+#include "host/platform_virtual.h"
+
+#include <gtest/gtest.h>
+
+inline void reset_process_flags() {
+    attention_flag = 0;
+    stop_flag = 0;
+    end_flag = 0;
+    pause_flag = 0;
+    exit_request = 0;
+    threads_finished = 0;
+    display_switch = 1;
+    composer_hold = 0;
+    frame_counter = 0;
+    workers_running = 0;
+    pending_error = 0;
+    error_statement = 0;
+}
+
+class VirtualWorld : public ::testing::Test {
+  protected:
+    VirtualWorld() { reset_process_flags(); }
+    ~VirtualWorld() override { reset_process_flags(); }
+    VirtualPlatformGuard world;
+    VirtualPlatform& vp = world.vp;
+};
