@@ -25,4 +25,6 @@ void err_report();
 const char* err_message(ErrorCode code);
 
 // True while an error is pending: every runtime operation then returns at once.
-inline bool err_pending() { return pending_error.load(std::memory_order_relaxed) != 0; }
+inline bool err_pending() {
+    return pending_error.load(std::memory_order_relaxed) != 0;
+}

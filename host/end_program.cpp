@@ -29,7 +29,8 @@ void host_end_program() {
     rts_release_temps(level);
 
     // A key pressed before the prompt appeared must not answer it.
-    while (key_waiting()) host_sleep(0);
+    while (key_waiting())
+        host_sleep(0);
     display_switch.store(1, std::memory_order_relaxed);
     for (;;) {
         host_sleep(0);

@@ -28,7 +28,9 @@ constexpr uint32_t code_num_lock = 100300;
 // Integer division by zero in runtime code is tested before it happens and raised as error 11
 // from ordinary code; this handler is the last resort. It must not return (the faulting
 // instruction would run again): err_raise shows the box and ends the process.
-void on_arithmetic_fault(int) { err_raise(11); }
+void on_arithmetic_fault(int) {
+    err_raise(11);
+}
 
 void sync_lock(uint32_t code, bool os_on) {
     if (os_on == is_held(code)) return;
@@ -57,9 +59,15 @@ void host_seed_keyboard() {
         bool down;
         uint32_t code;
     } keys[] = {
-        {os.scroll_lock_held, code_scroll_lock}, {os.left_shift, 100304}, {os.right_shift, 100303},
-        {os.left_ctrl, 100306},  {os.right_ctrl, 100305},  {os.left_alt, 100308},
-        {os.right_alt, 100307},  {os.caps_lock_on, code_caps_lock}, {os.num_lock_on, code_num_lock},
+        {os.scroll_lock_held, code_scroll_lock},
+        {os.left_shift, 100304},
+        {os.right_shift, 100303},
+        {os.left_ctrl, 100306},
+        {os.right_ctrl, 100305},
+        {os.left_alt, 100308},
+        {os.right_alt, 100307},
+        {os.caps_lock_on, code_caps_lock},
+        {os.num_lock_on, code_num_lock},
     };
     for (const auto& k : keys) {
         if (k.down) key_down(k.code);
@@ -102,7 +110,8 @@ void program_thread_main(ProgramEntry program) {
 void host_shutdown() {
     stop_flag.store(1, std::memory_order_relaxed);
     attention_flag.store(1, std::memory_order_relaxed);
-    while (!(threads_finished.load(std::memory_order_relaxed) & 1)) host_sleep(16);
+    while (!(threads_finished.load(std::memory_order_relaxed) & 1))
+        host_sleep(16);
     snd_close();
     platform().exit_process(0);
 }

@@ -2,4 +2,6 @@
 #include "game/game.h"
 #include "host/host.h"
 
-int main(int argc, char** argv) { host_main(argc, argv, game_main); }
+int main(int argc, char** argv) {
+    host_main(argc, argv, game_main);
+}

@@ -50,5 +50,9 @@ void platform_install(Platform* p);
 Platform& platform_real();
 
 // Shorthands for the calls made on every wait.
-inline int64_t clock_ms() { return platform().clock_ms(); }
-inline void host_sleep(int ms) { platform().sleep_ms(ms); }
+inline int64_t clock_ms() {
+    return platform().clock_ms();
+}
+inline void host_sleep(int ms) {
+    platform().sleep_ms(ms);
+}

@@ -69,7 +69,8 @@ class RealPlatform : public Platform {
     }
 
     void park_forever() override {
-        for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
 };
 
@@ -78,11 +79,15 @@ std::atomic<Platform*> installed{nullptr};
 
 } // namespace
 
-Platform& platform_real() { return real; }
+Platform& platform_real() {
+    return real;
+}
 
 Platform& platform() {
     Platform* p = installed.load(std::memory_order_acquire);
     return p ? *p : real;
 }
 
-void platform_install(Platform* p) { installed.store(p, std::memory_order_release); }
+void platform_install(Platform* p) {
+    installed.store(p, std::memory_order_release);
+}

@@ -36,6 +36,10 @@ bool VirtualPlatform::change_directory(const std::string& dir) {
     return true;
 }
 
-void VirtualPlatform::exit_process(int code) { throw ProcessExit{code}; }
+void VirtualPlatform::exit_process(int code) {
+    throw ProcessExit{code};
+}
 
-void VirtualPlatform::park_forever() { throw ThreadParked{}; }
+void VirtualPlatform::park_forever() {
+    throw ThreadParked{};
+}

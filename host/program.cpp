@@ -11,14 +11,16 @@
 
 void program_thread_stop() {
     threads_finished.fetch_or(1, std::memory_order_relaxed);
-    while (!stop_flag.load(std::memory_order_relaxed)) host_sleep(16);
+    while (!stop_flag.load(std::memory_order_relaxed))
+        host_sleep(16);
     platform().park_forever();
     __builtin_unreachable();
 }
 
 void statement_check(uint32_t statement) {
     attention_flag.store(0, std::memory_order_relaxed);
-    while (pause_flag.load(std::memory_order_relaxed) || stop_flag.load(std::memory_order_relaxed)) {
+    while (pause_flag.load(std::memory_order_relaxed) ||
+           stop_flag.load(std::memory_order_relaxed)) {
         if (stop_flag.load(std::memory_order_relaxed)) program_thread_stop();
         host_sleep(10);
     }
@@ -61,7 +63,9 @@ namespace {
 GosubStack gosub;
 }
 
-GosubStack& gosub_stack() { return gosub; }
+GosubStack& gosub_stack() {
+    return gosub;
+}
 
 void gosub_grow() {
     if (static_cast<int32_t>(gosub.capacity) < 0) err_raise(256);
@@ -139,6 +143,7 @@ void program_reset_register(ResetHook hook) {
 }
 
 void program_reset() {
-    for (int i = 0; i < reset_hook_count; ++i) reset_hooks[i]();
+    for (int i = 0; i < reset_hook_count; ++i)
+        reset_hooks[i]();
     gosub.depth = 0;
 }

@@ -37,8 +37,7 @@ bool inside(const Button& b, int x, int y) {
 
 } // namespace
 
-BoxAnswer x11_message_box(const std::string& caption, const std::string& text,
-                          BoxButtons buttons) {
+BoxAnswer x11_message_box(const std::string& caption, const std::string& text, BoxButtons buttons) {
     Display* d = XOpenDisplay(nullptr);
     if (!d) return BoxAnswer::failed;
 
@@ -49,7 +48,8 @@ BoxAnswer x11_message_box(const std::string& caption, const std::string& text,
 
     const std::vector<std::string> lines = split_lines(text);
     size_t widest = caption.size();
-    for (const std::string& line : lines) widest = std::max(widest, line.size());
+    for (const std::string& line : lines)
+        widest = std::max(widest, line.size());
 
     std::vector<Button> row;
     if (buttons == BoxButtons::yes_no) {
@@ -58,8 +58,10 @@ BoxAnswer x11_message_box(const std::string& caption, const std::string& text,
         row = {{"OK", BoxAnswer::ok, 0, 0, 72, 24}};
     }
     const int margin = 16;
-    const int buttons_w = static_cast<int>(row.size()) * 72 + (static_cast<int>(row.size()) - 1) * 12;
-    const int width = std::max(static_cast<int>(widest) * char_w + 2 * margin, buttons_w + 2 * margin);
+    const int buttons_w =
+        static_cast<int>(row.size()) * 72 + (static_cast<int>(row.size()) - 1) * 12;
+    const int width =
+        std::max(static_cast<int>(widest) * char_w + 2 * margin, buttons_w + 2 * margin);
     const int text_h = static_cast<int>(lines.size()) * line_h;
     const int height = margin + text_h + margin + 24 + margin;
     int bx = (width - buttons_w) / 2;
@@ -71,8 +73,8 @@ BoxAnswer x11_message_box(const std::string& caption, const std::string& text,
 
     const int screen = DefaultScreen(d);
     const unsigned long black = BlackPixel(d, screen), white = WhitePixel(d, screen);
-    Window w = XCreateSimpleWindow(d, RootWindow(d, screen), 100, 100, width, height, 1, black,
-                                   white);
+    Window w =
+        XCreateSimpleWindow(d, RootWindow(d, screen), 100, 100, width, height, 1, black, white);
     XStoreName(d, w, caption.c_str());
     XSizeHints hints{};
     hints.flags = PMinSize | PMaxSize;
@@ -129,8 +131,7 @@ BoxAnswer x11_message_box(const std::string& caption, const std::string& text,
         case ClientMessage:
             if (static_cast<Atom>(e.xclient.data.l[0]) == wm_delete) answer = row.back().answer;
             break;
-        default:
-            break;
+        default: break;
         }
     }
 

@@ -89,9 +89,11 @@ using Gosub = VirtualWorld;
 TEST_F(Gosub, nesting_past_the_first_capacity_keeps_every_return_point) {
     program_reset();
     const uint32_t levels = 40000;
-    for (uint32_t i = 0; i < levels; ++i) gosub_push(i * 3 + 1);
+    for (uint32_t i = 0; i < levels; ++i)
+        gosub_push(i * 3 + 1);
     EXPECT_EQ(gosub_stack().capacity, 65536u);
-    for (uint32_t i = levels; i-- > 0;) ASSERT_EQ(gosub_pop(), i * 3 + 1);
+    for (uint32_t i = levels; i-- > 0;)
+        ASSERT_EQ(gosub_pop(), i * 3 + 1);
     EXPECT_EQ(pending_error, 0);
 }
 
@@ -103,7 +105,9 @@ TEST_F(Gosub, return_on_an_empty_stack_is_error_3) {
 
 namespace {
 int reset_calls = 0;
-void count_reset() { ++reset_calls; }
+void count_reset() {
+    ++reset_calls;
+}
 } // namespace
 
 TEST_F(Gosub, program_reset_empties_the_stack_and_runs_every_reset_hook_once) {
