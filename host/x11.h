@@ -7,7 +7,6 @@
 #include <string>
 
 // Shows a small modal dialog; BoxAnswer::failed when there is no X display.
-BoxAnswer x11_message_box(const std::string& caption, const std::string& text,
-                          BoxButtons buttons);
+BoxAnswer x11_message_box(const std::string& caption, const std::string& text, BoxButtons buttons);
 // The current lock toggles and held modifiers; all false without a display.
 KeyboardState x11_keyboard_state();
