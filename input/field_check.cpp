@@ -1,0 +1,313 @@
+// inp_check_field: the syntax and range rules of a typed field, one function per kind of
+// target (floating point, small integers, 64-bit integers), and inp_prefix_value for &H / &O.
+#include "input/field_check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+
+namespace {
+
+// Limits of the magnitude check: the largest and smallest decimal exponents a value may reach,
+// with the leading digits of the largest finite and smallest subnormal value at those exponents.
+struct FloatLimits {
+    bool magnitude_check;
+    bool allow_d; // D as the exponent letter
+    int max_leading_zeros;
+    int top_m;
+    const char* top_digits;
+    int max_digits;
+    int low_m;
+    const char* low_digits;
+};
+constexpr FloatLimits single_limits{true, false, 43, 39, "3402823", 8, -44, "1401298"};
+constexpr FloatLimits double_limits{true, true, 322, 309, "17976931", 16, -323, "4940656"};
+constexpr FloatLimits extended_limits{false, true, 0, 0, "", 0, 0, ""};
+
+// Exponents beyond this many are refused by the magnitude check anyway; saturating keeps the
+// arithmetic in range however many digits are typed.
+constexpr int64_t exponent_cap = 1000000000;
+
+locale_t c_locale() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return c;
+}
+
+bool is_digit(uint8_t c) {
+    return c >= '0' && c <= '9';
+}
+bool is_exponent_letter(uint8_t c) {
+    return c == 'E' || c == 'e' || c == 'D' || c == 'd';
+}
+
+FieldCheck valid(long double real = 0, uint64_t bits = 0) {
+    return {true, real, bits};
+}
+FieldCheck invalid() {
+    return {};
+}
+
+// Compares the leading significant digits with a reference from the left: the sign of the
+// first difference, 0 when they agree as far as both go.
+int compare_leading(const char* digits, int count, const char* reference) {
+    const int n = std::min<int>(count, static_cast<int>(std::strlen(reference)));
+    for (int k = 0; k < n; ++k)
+        if (digits[k] != reference[k]) return digits[k] > reference[k] ? 1 : -1;
+    return 0;
+}
+
+long double convert_unsigned(uint64_t v, int size) {
+    if (size == 32) return static_cast<float>(v);
+    if (size == 64) return static_cast<double>(v);
+    return static_cast<long double>(v);
+}
+
+FieldCheck check_float(const uint8_t* f, int32_t length, int size, const FloatLimits& lim) {
+    if (length == 0) return valid();
+    if (f[0] == '&') {
+        uint64_t v = 0;
+        if (inp_prefix_value(f, length, v) == 0) return invalid();
+        return valid(convert_unsigned(v, size));
+    }
+    int32_t i = 0;
+    if (f[0] == '-') {
+        if (length == 1) return valid();
+        i = 1;
+    }
+
+    int int_digits = 0, fraction_digits = 0, leading_zeros = 0, significant = 0;
+    char leading[8];
+    bool nonzero_fraction = false;
+    int64_t exponent = 0;
+    int32_t d_letter = -1;
+    auto note_significant = [&](uint8_t c) {
+        if (significant < 8) leading[significant] = static_cast<char>(c);
+        ++significant;
+    };
+
+    int32_t j = i;
+    enum { to_magnitude, to_fraction, to_exponent } next = to_magnitude;
+    if (f[i] == '0') {
+        if (i == length - 1) return valid(); // the target stays 0, nothing converted
+        if (f[i + 1] != '.') return invalid();
+        j = i + 1;
+        next = to_fraction;
+    } else {
+        for (; j < length; ++j) {
+            const uint8_t c = f[j];
+            if (is_exponent_letter(c)) {
+                if (j == i) return invalid();
+                next = to_exponent;
+                break;
+            }
+            if (c == '.') {
+                next = to_fraction;
+                break;
+            }
+            if (!is_digit(c)) return invalid();
+            ++int_digits;
+            note_significant(c);
+        }
+    }
+
+    if (next == to_fraction) {
+        next = to_magnitude;
+        for (++j; j < length; ++j) {
+            const uint8_t c = f[j];
+            if (is_exponent_letter(c)) {
+                if (significant == 0 || f[j - 1] == '.') return invalid();
+                next = to_exponent;
+                break;
+            }
+            if (!is_digit(c)) return invalid();
+            ++fraction_digits;
+            if (!nonzero_fraction) {
+                if (c == '0')
+                    ++leading_zeros;
+                else
+                    nonzero_fraction = true;
+            }
+            if (significant > 0 || c != '0') note_significant(c);
+        }
+    }
+
+    if (next == to_exponent) {
+        if (f[j] == 'D' || f[j] == 'd') {
+            if (!lim.allow_d) return invalid();
+            d_letter = j;
+        }
+        ++j;
+        bool negative = false;
+        if (j < length && (f[j] == '-' || f[j] == '+')) {
+            negative = f[j] == '-';
+            ++j;
+        }
+        if (j < length && f[j] == '0' && j + 1 < length) return invalid();
+        for (; j < length; ++j) {
+            if (!is_digit(f[j])) return invalid();
+            exponent = std::min(exponent * 10 + (f[j] - '0'), exponent_cap);
+        }
+        if (negative) exponent = -exponent;
+    }
+
+    if (lim.magnitude_check) {
+        // A lone fraction zero (12345678.0) neither adds a digit nor moves the magnitude.
+        if (leading_zeros == 1 && fraction_digits == 1) leading_zeros = fraction_digits = 0;
+        if (leading_zeros > lim.max_leading_zeros) return invalid();
+        if (int_digits > 0 || fraction_digits > leading_zeros) {
+            int64_t m = int_digits > 0 ? int_digits : -leading_zeros;
+            m += exponent;
+            const int shown = std::min(significant, 8);
+            if (m > lim.top_m) return invalid();
+            if (m == lim.top_m && compare_leading(leading, shown, lim.top_digits) > 0)
+                return invalid();
+            if (fraction_digits > 0) {
+                const int digits = int_digits == 0 ? fraction_digits - leading_zeros
+                                                   : int_digits + fraction_digits;
+                if (digits > lim.max_digits) return invalid();
+            }
+            if (m < lim.low_m) return invalid();
+            if (m == lim.low_m && compare_leading(leading, shown, lim.low_digits) < 0)
+                return invalid();
+        }
+    }
+
+    char text[512];
+    const int32_t n = std::min<int32_t>(length, sizeof text - 1);
+    std::memcpy(text, f, n);
+    text[n] = 0;
+    if (d_letter >= 0 && d_letter < n) text[d_letter] = 'E';
+    long double value;
+    if (size == 32)
+        value = strtof_l(text, nullptr, c_locale());
+    else
+        value = strtod_l(text, nullptr, c_locale());
+    // The digit checks stop at the leading digits, so 34028236E31 passes them; a value that
+    // overflows its type must never reach the program.
+    if (std::isinf(value)) return invalid();
+    return valid(value);
+}
+
+// Radix-prefixed integers: the value must fit the target and the text may hold no more digits
+// than the target's largest value has in that radix.
+FieldCheck check_prefixed_integer(int kind, uint64_t v, int32_t length, int size) {
+    const uint64_t max = size == 64 ? UINT64_MAX : (uint64_t{1} << size) - 1;
+    const int32_t max_digits = kind == 1 ? size / 4 : (size + 2) / 3;
+    if (v > max || length > 2 + max_digits) return invalid();
+    return valid(0, v);
+}
+
+FieldCheck check_small_integer(const uint8_t* f, int32_t length, int size, bool is_unsigned) {
+    if (length == 0) return valid();
+    uint64_t prefixed = 0;
+    if (const int kind = inp_prefix_value(f, length, prefixed))
+        return check_prefixed_integer(kind, prefixed, length, size);
+    const uint64_t max = (uint64_t{1} << size) - 1;
+    int32_t i = 0;
+    bool negative = false;
+    if (!is_unsigned && f[0] == '-') {
+        if (length == 1) return valid();
+        negative = true;
+        i = 1;
+    }
+    if (f[i] == '0' && i + 1 < length) return invalid();
+    const uint64_t limit = is_unsigned ? max : negative ? max / 2 + 1 : max / 2;
+    uint64_t v = 0;
+    for (int32_t j = i; j < length; ++j) {
+        if (!is_digit(f[j])) return invalid();
+        v = v * 10 + (f[j] - '0');
+        if (v > limit) return invalid();
+    }
+    return valid(0, negative ? uint64_t{0} - v : v);
+}
+
+FieldCheck check_wide_integer(const uint8_t* f, int32_t length, bool is_unsigned) {
+    if (length == 0) return valid();
+    uint64_t prefixed = 0;
+    if (const int kind = inp_prefix_value(f, length, prefixed))
+        return check_prefixed_integer(kind, prefixed, length, 64);
+    int32_t i = 0;
+    bool negative = false;
+    if (!is_unsigned && f[0] == '-') {
+        if (length == 1) return valid();
+        negative = true;
+        i = 1;
+    }
+    if (f[i] == '0' && i + 1 < length) return invalid();
+    for (int32_t j = i; j < length; ++j)
+        if (!is_digit(f[j])) return invalid();
+    const int32_t digits = length - i;
+    const char* largest = is_unsigned ? "18446744073709551615"
+                          : negative  ? "9223372036854775808"
+                                      : "9223372036854775807";
+    const int32_t largest_digits = static_cast<int32_t>(std::strlen(largest));
+    if (digits > largest_digits) return invalid();
+    if (digits == largest_digits && std::memcmp(f + i, largest, digits) > 0) return invalid();
+    char text[24];
+    std::memcpy(text, f, length);
+    text[length] = 0;
+    if (is_unsigned) return valid(0, strtoull_l(text, nullptr, 10, c_locale()));
+    return valid(0, static_cast<uint64_t>(strtoll_l(text, nullptr, 10, c_locale())));
+}
+
+} // namespace
+
+int inp_prefix_value(const uint8_t* text, int32_t length, uint64_t& value) {
+    value = 0;
+    if (length <= 0) return 1;
+    if (text[0] != '&') return 0;
+    if (length == 1) return 1;
+    const int32_t digits = length - 2;
+    uint64_t v = 0;
+    if (text[1] == 'H' || text[1] == 'h') {
+        if (digits > 16) return 0;
+        for (int32_t k = 2; k < length; ++k) {
+            const uint8_t c = text[k];
+            int d;
+            if (c >= '0' && c <= '9')
+                d = c - '0';
+            else if (c >= 'A' && c <= 'F')
+                d = c - 'A' + 10;
+            else if (c >= 'a' && c <= 'f')
+                d = c - 'a' + 10;
+            else
+                return 0;
+            v = v << 4 | static_cast<uint64_t>(d);
+        }
+        value = v;
+        return 1;
+    }
+    if (text[1] == 'O' || text[1] == 'o') {
+        if (digits > 22 || (digits == 22 && text[2] > '1')) return 0;
+        for (int32_t k = 2; k < length; ++k) {
+            if (text[k] < '0' || text[k] > '7') return 0;
+            v = v << 3 | static_cast<uint64_t>(text[k] - '0');
+        }
+        value = v;
+        return 2;
+    }
+    return 0;
+}
+
+FieldCheck inp_check_field(const uint8_t* text, int32_t length, uint32_t type_code) {
+    const int size = static_cast<int>(type_code & inp_type_size_mask);
+    if (type_code & inp_type_string) return valid();
+    if (type_code & inp_type_float) {
+        switch (size) {
+        case 32: return check_float(text, length, 32, single_limits);
+        case 64: return check_float(text, length, 64, double_limits);
+        case 256: return check_float(text, length, 256, extended_limits);
+        default: return length == 0 ? valid() : invalid();
+        }
+    }
+    const bool is_unsigned = (type_code & inp_type_unsigned) != 0;
+    switch (size) {
+    case 8:
+    case 16:
+    case 32: return check_small_integer(text, length, size, is_unsigned);
+    case 64: return check_wide_integer(text, length, is_unsigned);
+    default: return length == 0 ? valid() : invalid();
+    }
+}

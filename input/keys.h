@@ -1,0 +1,98 @@
+// The key side of the runtime: presses and releases from the window layer become the set of
+// held keys and, for presses, PC-style (character, scan code) pairs in a 15-key ring that the
+// program thread reads one key at a time.
+//
+// key_down / key_up run on the window thread (and on the host thread for the lock keys);
+// kbd_inkey runs on the program thread. The ring has exactly one writer and one reader.
+#pragma once
+
+#include "values/rt_string.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+// Key codes beyond the characters (1-255) and the extended keys (scan code x 256).
+constexpr uint32_t key_num_lock = 100300;
+constexpr uint32_t key_caps_lock = 100301;
+constexpr uint32_t key_scroll_lock = 100302;
+constexpr uint32_t key_right_shift = 100303;
+constexpr uint32_t key_left_shift = 100304;
+constexpr uint32_t key_right_ctrl = 100305;
+constexpr uint32_t key_left_ctrl = 100306;
+constexpr uint32_t key_right_alt = 100307;
+constexpr uint32_t key_left_alt = 100308;
+constexpr uint32_t key_pause = 100019;
+constexpr uint32_t key_break = 100318;
+// Present in HeldKeys while the Scroll Lock toggle is on.
+constexpr uint32_t key_scroll_lock_on = 200011;
+// How the null character is held, so that code 0 can mean "no key" nowhere.
+constexpr uint32_t key_null_held = 200013;
+
+// One row of the key table: the scan code and the value to queue under each modifier state.
+// 0 queues nothing; a value with a non-zero high byte queues (0, value / 256); any other value
+// v queues (v, scan).
+struct KeyCodeRow {
+    int32_t scan, none, shift, ctrl, alt;
+};
+// Rows 0-255: character codes; row 256 + s: the extended key s x 256.
+using KeyCodeTable = std::array<KeyCodeRow, 512>;
+extern const KeyCodeTable key_code_table;
+
+// The keys currently down, in the order they went down, without duplicates.
+struct HeldKeys {
+    std::mutex lock;
+    std::vector<uint32_t> codes;
+};
+
+// The keyboard part of the emulated BIOS data page, kept at its PC offsets: status bytes at 23
+// and 24, the ring's head and tail (low bytes of two 16-bit words) at 26 and 28, and sixteen
+// two-byte slots at 30..61. Positions run 30, 32, ..., 60 and wrap from 62 back to 30.
+struct KeyQueue {
+    static constexpr uint8_t status0 = 23, status1 = 24, head = 26, tail = 28;
+    static constexpr uint8_t first_slot = 30, past_last_slot = 62;
+    std::array<std::atomic<uint8_t>, 64> bios{};
+    KeyQueue() {
+        bios[head].store(first_slot, std::memory_order_relaxed);
+        bios[tail].store(first_slot, std::memory_order_relaxed);
+    }
+};
+
+// Everything the key side keeps; one per process, fresh again after kbd_reset.
+struct KeyboardInput {
+    HeldKeys held;
+    KeyQueue queue;
+    // Alt+Enter presses: full-screen requests the window layer may look at (it never acts).
+    std::atomic<uint32_t> fullscreen_requests{0};
+    std::atomic<void (*)(void*)> read_hook{nullptr};
+    std::atomic<void*> read_hook_ctx{nullptr};
+};
+KeyboardInput& kbd_state();
+
+// Empty HeldKeys, an empty ring with both positions at 30, no requests, no read hook.
+// For start-up and tests; never while another thread presses keys.
+void kbd_reset();
+
+// A press: updates HeldKeys, handles Break, Pause and Alt+Enter, and queues the key's pair
+// unless the table says nothing or the ring is full (the key is then lost).
+void key_down(uint32_t code);
+// A release: removes the key from HeldKeys; never queues anything.
+void key_up(uint32_t code);
+bool is_held(uint32_t code);
+// Add or remove a code without any event handling (the host's Scroll Lock toggle, 200011).
+void kbd_held_add(uint32_t code);
+void kbd_held_remove(uint32_t code);
+// Rewrites the BIOS shift-state bytes from HeldKeys.
+void kbd_refresh_status();
+
+// The next queued key as a temporary: one character, or NUL plus scan code for an extended
+// key; the empty string when nothing is queued or an error is pending.
+RtString* kbd_inkey();
+bool kbd_queue_empty();
+uint32_t kbd_fullscreen_requests();
+
+// The headless runner's hook: called by every kbd_inkey after its pending-error test and before
+// it looks at the ring, so that the runner can feed keys just in time. nullptr removes it.
+void kbd_set_read_hook(void (*hook)(void* ctx), void* ctx);
