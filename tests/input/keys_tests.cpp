@@ -1,0 +1,319 @@
+#include "input/keys.h"
+
+#include "errors/errors.h"
+#include "host/flags.h"
+#include "host/platform_virtual.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class Keys : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        vp.vp.record_sleeps = false;
+        rts_store_init();
+        kbd_reset();
+        pending_error = 0;
+        pause_flag = 0;
+        end_flag = 0;
+        attention_flag = 0;
+    }
+    void TearDown() override { kbd_reset(); }
+
+    static std::string inkey() {
+        RtString* s = kbd_inkey();
+        return std::string(reinterpret_cast<const char*>(s->data), s->len);
+    }
+    // The pair waiting at the head of the ring, read without taking it.
+    static std::pair<int, int> head_pair() {
+        KeyQueue& q = kbd_state().queue;
+        const uint8_t head = q.bios[KeyQueue::head];
+        return {q.bios[head], q.bios[head + 1]};
+    }
+    static void press(uint32_t code) {
+        key_down(code);
+        key_up(code);
+    }
+
+    VirtualPlatformGuard vp;
+};
+
+struct KeyCase {
+    const char* name;
+    std::vector<uint32_t> modifiers;
+    uint32_t code;
+    int character, scan; // the queued pair
+    std::string inkey;
+};
+
+TEST_F(Keys, each_press_queues_the_pair_its_table_row_gives) {
+    const std::string nul(1, '\0');
+    const KeyCase cases[] = {
+        {"A", {}, 'a', 97, 30, "a"},
+        {"Shift+A", {key_left_shift}, 'A', 65, 30, "A"},
+        {"Ctrl+A", {key_left_ctrl}, 'a', 1, 30, "\x01"},
+        {"Alt+A", {key_left_alt}, 'a', 0, 30, nul + "\x1e"},
+        {"Up", {}, 0x4800, 0, 72, nul + "H"},
+        {"Ctrl+Up", {key_right_ctrl}, 0x4800, 0, 141, nul + "\x8d"},
+        {"Shift+F12", {key_right_shift}, 0x8600, 0, 134, nul + "\x86"},
+        {"Ctrl+2", {key_left_ctrl}, '2', 0, 3, nul + "\x03"},
+        {"Ctrl+6", {key_left_ctrl}, '6', 30, 7, "\x1e"},
+        {"Alt+1", {key_left_alt}, '1', 0, 0x78, nul + "\x78"},
+        {"Alt+equals", {key_right_alt}, '=', 0, 0x83, nul + "\x83"},
+        {"Shift+Tab", {key_left_shift}, 9, 0, 15, nul + "\x0f"},
+        {"Ctrl+Enter", {key_left_ctrl}, 13, 10, 28, "\n"},
+        {"Ctrl+Backspace", {key_left_ctrl}, 8, 127, 14, "\x7f"},
+        {"Alt+Backspace", {key_left_alt}, 8, 0, 14, nul + "\x0e"},
+        {"Alt wins over Ctrl", {key_left_ctrl, key_left_alt}, 'a', 0, 30, nul + "\x1e"},
+        {"Ctrl wins over Shift", {key_left_shift, key_left_ctrl}, 'A', 1, 30, "\x01"},
+        {"F1", {}, 0x3B00, 0, 59, nul + ";"},
+        {"Alt+F10", {key_left_alt}, 0x4400, 0, 0x71, nul + "\x71"},
+        {"Ctrl+Delete", {key_left_ctrl}, 0x5300, 0, 0x93, nul + "\x93"},
+        {"the null character", {}, 0, 0, 0, nul},
+        {"a character without a scan code ignores Alt", {key_left_alt}, 200, 200, 0, "\xc8"},
+        {"an extended key without a row", {}, 0x4C00, 0, 0x4C, nul + "L"},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        kbd_reset();
+        for (uint32_t m : c.modifiers)
+            key_down(m);
+        key_down(c.code);
+        ASSERT_FALSE(kbd_queue_empty());
+        EXPECT_EQ(head_pair(), std::make_pair(c.character, c.scan));
+        EXPECT_EQ(inkey(), c.inkey);
+        EXPECT_TRUE(kbd_queue_empty());
+    }
+}
+
+TEST_F(Keys, keys_whose_table_value_is_zero_and_modifiers_and_locks_queue_nothing) {
+    const KeyCase cases[] = {
+        {"Ctrl+comma", {key_left_ctrl}, ',', 0, 0, ""},
+        {"Alt+Space", {key_left_alt}, ' ', 0, 0, ""},
+        {"Alt+Tab", {key_right_alt}, 9, 0, 0, ""},
+        {"Alt+Esc", {key_right_alt}, 27, 0, 0, ""},
+        {"Alt+Enter", {key_left_alt}, 13, 0, 0, ""},
+        {"left Shift", {}, key_left_shift, 0, 0, ""},
+        {"right Shift", {}, key_right_shift, 0, 0, ""},
+        {"left Ctrl", {}, key_left_ctrl, 0, 0, ""},
+        {"right Ctrl", {}, key_right_ctrl, 0, 0, ""},
+        {"left Alt", {}, key_left_alt, 0, 0, ""},
+        {"right Alt", {}, key_right_alt, 0, 0, ""},
+        {"Caps Lock", {}, key_caps_lock, 0, 0, ""},
+        {"Num Lock", {}, key_num_lock, 0, 0, ""},
+        {"Scroll Lock", {}, key_scroll_lock, 0, 0, ""},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        kbd_reset();
+        for (uint32_t m : c.modifiers)
+            key_down(m);
+        key_down(c.code);
+        EXPECT_TRUE(kbd_queue_empty());
+        EXPECT_EQ(inkey(), "");
+        EXPECT_EQ(end_flag, 0);
+        EXPECT_EQ(pause_flag, 0);
+    }
+}
+
+TEST_F(Keys, alt_enter_counts_a_full_screen_request_instead_of_queuing) {
+    key_down(key_right_alt);
+    key_down(13);
+    key_down(13);
+    EXPECT_EQ(kbd_fullscreen_requests(), 2u);
+    EXPECT_TRUE(kbd_queue_empty());
+    key_up(key_right_alt);
+    key_down(13);
+    EXPECT_EQ(inkey(), "\r");
+}
+
+TEST_F(Keys, ring_holds_fifteen_keys_and_drops_the_sixteenth_until_a_read) {
+    for (char c = 'a'; c <= 'p'; ++c)
+        press(static_cast<uint8_t>(c));
+    EXPECT_EQ(inkey(), "a");
+    press('q');
+    press('r'); // full again: lost
+    std::string read;
+    for (std::string k = inkey(); !k.empty(); k = inkey())
+        read += k;
+    EXPECT_EQ(read, "bcdefghijklmnoq");
+}
+
+TEST_F(Keys, positions_stay_on_even_offsets_from_30_to_60_and_wrap_after_60) {
+    KeyQueue& q = kbd_state().queue;
+    EXPECT_EQ(q.bios[KeyQueue::head], 30);
+    EXPECT_EQ(q.bios[KeyQueue::tail], 30);
+    for (int i = 0; i < 15; ++i)
+        press('x');
+    EXPECT_EQ(q.bios[KeyQueue::tail], 60);
+    inkey();
+    press('y');
+    EXPECT_EQ(q.bios[KeyQueue::tail], 30);
+    for (int i = 0; i < 14; ++i)
+        EXPECT_EQ(inkey(), "x");
+    EXPECT_EQ(q.bios[KeyQueue::head], 60);
+    EXPECT_EQ(inkey(), "y");
+    EXPECT_EQ(q.bios[KeyQueue::head], 30);
+    // Nothing outside the slots was written: the status bytes reflect no held key.
+    EXPECT_EQ(q.bios[KeyQueue::status0], 0);
+}
+
+TEST_F(Keys, pause_holds_the_program_and_the_key_that_ends_it_is_not_queued) {
+    key_down(key_pause);
+    EXPECT_EQ(pause_flag & 1, 1);
+    EXPECT_EQ(attention_flag, 1);
+    EXPECT_TRUE(kbd_queue_empty());
+    press('a');
+    EXPECT_EQ(pause_flag & 1, 0);
+    EXPECT_TRUE(kbd_queue_empty());
+    press('b');
+    EXPECT_EQ(inkey(), "b");
+}
+
+TEST_F(Keys, ctrl_num_lock_pauses_and_ctrl_scroll_lock_or_break_ends) {
+    key_down(key_left_ctrl);
+    key_down(key_num_lock);
+    EXPECT_EQ(pause_flag & 1, 1);
+    key_up(key_num_lock);
+    press('a'); // ends the pause
+    key_down(key_scroll_lock);
+    EXPECT_EQ(end_flag, 1);
+    EXPECT_TRUE(kbd_queue_empty());
+
+    kbd_reset();
+    end_flag = 0;
+    key_down(key_break);
+    EXPECT_EQ(end_flag, 1);
+    EXPECT_TRUE(is_held(key_break));
+}
+
+TEST_F(Keys, held_keys_have_no_duplicates_and_hold_the_null_character_as_200013) {
+    key_down(key_left_shift);
+    key_down(key_left_shift);
+    key_down(0);
+    EXPECT_TRUE(is_held(key_left_shift));
+    EXPECT_TRUE(is_held(key_null_held));
+    EXPECT_FALSE(is_held(0));
+    {
+        std::lock_guard<std::mutex> hold(kbd_state().held.lock);
+        EXPECT_EQ(kbd_state().held.codes, (std::vector<uint32_t>{key_left_shift, key_null_held}));
+    }
+    key_up(key_left_shift);
+    key_up(0);
+    EXPECT_FALSE(is_held(key_left_shift));
+    EXPECT_FALSE(is_held(key_null_held));
+}
+
+TEST_F(Keys, scroll_lock_state_is_added_and_removed_without_any_event) {
+    key_down(key_pause);
+    kbd_held_add(key_scroll_lock_on);
+    EXPECT_TRUE(is_held(key_scroll_lock_on));
+    EXPECT_EQ(pause_flag & 1, 1); // not a press: the pause goes on
+    kbd_held_remove(key_scroll_lock_on);
+    EXPECT_FALSE(is_held(key_scroll_lock_on));
+}
+
+TEST_F(Keys, status_bytes_follow_the_held_modifiers_and_locks) {
+    KeyQueue& q = kbd_state().queue;
+    key_down(key_left_shift);
+    key_down(key_left_ctrl);
+    key_down(key_caps_lock);
+    kbd_held_add(key_scroll_lock_on);
+    kbd_refresh_status();
+    EXPECT_EQ(q.bios[KeyQueue::status0], 0x02 | 0x04 | 0x10 | 0x40);
+    EXPECT_EQ(q.bios[KeyQueue::status1], 0x01);
+    key_up(key_left_ctrl);
+    key_down(key_right_alt);
+    EXPECT_EQ(q.bios[KeyQueue::status0], 0x02 | 0x08 | 0x10 | 0x40);
+    EXPECT_EQ(q.bios[KeyQueue::status1], 0x00);
+}
+
+TEST_F(Keys, reads_give_nothing_while_an_error_is_pending_and_leave_the_queue_alone) {
+    press('a');
+    pending_error = 5;
+    RtString* s = kbd_inkey();
+    EXPECT_EQ(s->len, 0);
+    EXPECT_FALSE(kbd_queue_empty());
+    pending_error = 0;
+    EXPECT_EQ(inkey(), "a");
+    EXPECT_EQ(inkey(), "");
+}
+
+TEST_F(Keys, a_read_gives_up_its_time_slice_once) {
+    vp.vp.record_sleeps = true;
+    inkey();
+    EXPECT_EQ(vp.vp.sleeps, std::vector<int>{0});
+}
+
+TEST_F(Keys, read_hook_runs_before_the_queue_is_looked_at_but_not_while_an_error_is_pending) {
+    int calls = 0;
+    struct Feed {
+        int* calls;
+    } feed{&calls};
+    kbd_set_read_hook(
+        [](void* ctx) {
+            ++*static_cast<Feed*>(ctx)->calls;
+            press('k');
+        },
+        &feed);
+    EXPECT_EQ(inkey(), "k");
+    pending_error = 5;
+    inkey();
+    EXPECT_EQ(calls, 1);
+    pending_error = 0;
+    kbd_set_read_hook(nullptr, nullptr);
+    while (!inkey().empty()) {
+    }
+    EXPECT_EQ(calls, 1);
+}
+
+// The window thread writes while the program thread reads: every key arrives once, in order.
+TEST_F(Keys, keys_cross_from_the_window_thread_to_the_program_thread_in_order) {
+    constexpr int total = 3000;
+    std::thread window([] {
+        for (int i = 0; i < total; ++i) {
+            // Never more than the ring holds, so nothing is dropped.
+            if (i % 15 == 0)
+                while (!kbd_queue_empty())
+                    std::this_thread::yield();
+            press(static_cast<uint8_t>('a' + i % 26));
+        }
+    });
+    std::string got;
+    while (static_cast<int>(got.size()) < total) {
+        const uint32_t level = rts_temp_level();
+        RtString* s = kbd_inkey();
+        if (s->len == 1) got += static_cast<char>(s->data[0]);
+        rts_release_temps(level);
+    }
+    window.join();
+    std::string want;
+    for (int i = 0; i < total; ++i)
+        want += static_cast<char>('a' + i % 26);
+    EXPECT_EQ(got, want);
+}
+
+TEST_F(Keys, held_keys_stay_consistent_when_the_host_thread_changes_them_too) {
+    std::thread host([] {
+        for (int i = 0; i < 2000; ++i) {
+            kbd_held_add(key_scroll_lock_on);
+            kbd_held_remove(key_scroll_lock_on);
+            key_down(key_caps_lock);
+            key_up(key_caps_lock);
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        key_down(key_left_shift);
+        key_up(key_left_shift);
+    }
+    host.join();
+    std::lock_guard<std::mutex> hold(kbd_state().held.lock);
+    EXPECT_TRUE(kbd_state().held.codes.empty());
+}
+
+} // namespace
