@@ -1,0 +1,388 @@
+// The sound path, in the order a tone travels it: snd_init at start-up; snd_tone checks the
+// statement's arguments, tone_generate synthesises the wave, stream_write_tone paces the
+// program and feeds stream_push_frame, which packs frames into blocks and stores full ones in
+// the ring; stream_service on the host thread flushes an idle tail and hands blocks to the
+// device; snd_close at shutdown.
+#include "sound/sound.h"
+
+#include "errors/errors.h"
+#include "host/platform.h"
+#include "host/program.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <thread>
+
+namespace {
+
+SoundSystem sound;
+
+int32_t ring_next(int32_t index) {
+    return index == ring_capacity ? 1 : index + 1;
+}
+
+void lock_stream() {
+    while (sound.stream_lock.test_and_set(std::memory_order_acquire))
+        std::this_thread::yield();
+}
+
+bool try_lock_stream() {
+    return !sound.stream_lock.test_and_set(std::memory_order_acquire);
+}
+
+void unlock_stream() {
+    sound.stream_lock.clear(std::memory_order_release);
+}
+
+// Replaces the stream's full block with a fresh one and stores the full one in the ring.
+// Called with stream_lock held. When the ring is full, or no memory is left for a fresh block,
+// the full block's sound is lost and the block is reused. Returns false when memory ran out.
+bool store_full_block(SoundStream& s) {
+    const int32_t write = s.queue_write.load(std::memory_order_relaxed);
+    const int32_t next = ring_next(write);
+    if (next == s.queue_read.load(std::memory_order_acquire)) {
+        s.block_fill.store(0, std::memory_order_relaxed);
+        return true;
+    }
+    auto* fresh = static_cast<uint8_t*>(std::malloc(block_bytes));
+    if (!fresh) {
+        s.block_fill.store(0, std::memory_order_relaxed);
+        return false;
+    }
+    s.queue[write] = s.block;
+    s.block = fresh;
+    s.block_fill.store(0, std::memory_order_relaxed);
+    s.queue_write.store(next, std::memory_order_release);
+    if (s.queue_read.load(std::memory_order_relaxed) == 0) {
+        s.queue_read.store(1, std::memory_order_release);
+    }
+    return true;
+}
+
+SoundStream* open_raw_stream(int32_t id) {
+    SoundStream* s = snd_stream(id);
+    return s && s->kind == 1 ? s : nullptr;
+}
+
+int32_t create_tone_stream() {
+    const int32_t count = sound.handle_count.load(std::memory_order_relaxed);
+    if (count == max_sound_handles) return 0;
+    auto* s = new (std::nothrow) SoundStream;
+    if (!s) return 0;
+    s->block = static_cast<uint8_t*>(std::malloc(block_bytes));
+    if (!s->block) {
+        delete s;
+        return 0;
+    }
+    AudioDevice& device = snd_device();
+    s->source = device.gen_source();
+    device.gen_buffers(stream_buffer_count, s->buffers);
+    sound.handles[count].store(s, std::memory_order_release);
+    sound.handle_count.store(count + 1, std::memory_order_release);
+    return count + 1;
+}
+
+// The tail of a tone goes out once the writer has been quiet for 20 ms and everything before
+// it is in the device's hands.
+bool idle_tail_waiting(SoundStream& s) {
+    return s.queue_read.load(std::memory_order_relaxed) ==
+               s.queue_write.load(std::memory_order_acquire) &&
+           s.block_fill.load(std::memory_order_relaxed) > 0 &&
+           clock_ms() > sound.tone_last_write_ms.load(std::memory_order_relaxed) + 20;
+}
+
+void flush_idle_tail(SoundStream& s) {
+    if (!idle_tail_waiting(s) || sound.stream_lock.test(std::memory_order_relaxed)) return;
+    if (!try_lock_stream()) return;
+    // The writer may have added frames between the first look and the lock.
+    if (idle_tail_waiting(s) && sound.tone_data_added.load(std::memory_order_relaxed)) {
+        sound.tone_data_added.store(false, std::memory_order_relaxed);
+        const int32_t fill = s.block_fill.load(std::memory_order_relaxed);
+        std::memset(s.block + fill, 0, block_bytes - fill);
+        s.block_fill.store(block_bytes, std::memory_order_relaxed);
+        store_full_block(s);
+        sound.tone_lead_in.store(true, std::memory_order_relaxed);
+    }
+    unlock_stream();
+}
+
+void collect_played_buffers(SoundStream& s, AudioDevice& device) {
+    int processed = device.processed_count(s.source);
+    if (processed <= 0) return;
+    if (processed > stream_buffer_count) processed = stream_buffer_count;
+    AudioHandle done[stream_buffer_count] = {};
+    device.unqueue_buffers(s.source, processed, done);
+    for (int k = 0; k < processed; ++k) {
+        for (int i = 0; i < stream_buffer_count; ++i) {
+            if (s.buffers[i] != done[k] || s.buffer_state[i].load(std::memory_order_relaxed) != 1)
+                continue;
+            std::free(s.buffer_memory[i]);
+            s.buffer_memory[i] = nullptr;
+            s.buffer_state[i].store(2, std::memory_order_relaxed);
+            break;
+        }
+    }
+}
+
+int free_buffer(const SoundStream& s) {
+    for (int wanted : {0, 2}) {
+        for (int i = 0; i < stream_buffer_count; ++i) {
+            if (s.buffer_state[i].load(std::memory_order_relaxed) == wanted) return i;
+        }
+    }
+    return -1;
+}
+
+void feed_device(SoundStream& s) {
+    AudioDevice& device = snd_device();
+    for (;;) {
+        const int32_t read = s.queue_read.load(std::memory_order_relaxed);
+        if (read == s.queue_write.load(std::memory_order_acquire)) return;
+        collect_played_buffers(s, device);
+        const int i = free_buffer(s);
+        if (i < 0) return;
+        uint8_t* block = s.queue[read];
+        device.buffer_data(s.buffers[i], block, block_bytes, sound_rate);
+        device.queue_buffer(s.source, s.buffers[i]);
+        if (!device.source_playing(s.source)) device.play(s.source);
+        s.buffer_block[i] = read;
+        s.buffer_memory[i] = block;
+        s.buffer_state[i].store(1, std::memory_order_relaxed);
+        s.queue_read.store(ring_next(read), std::memory_order_release);
+    }
+}
+
+void free_stream(SoundStream* s) {
+    std::free(s->block);
+    for (uint8_t* memory : s->buffer_memory)
+        std::free(memory);
+    const int32_t write = s->queue_write.load(std::memory_order_relaxed);
+    for (int32_t i = s->queue_read.load(std::memory_order_relaxed); i != 0 && i != write;
+         i = ring_next(i)) {
+        std::free(s->queue[i]);
+    }
+    delete s;
+}
+
+} // namespace
+
+SoundSystem& sound_system() {
+    return sound;
+}
+
+void snd_install_device(AudioDevice* device) {
+    sound.device = device;
+}
+
+AudioDevice& snd_device() {
+    return sound.device ? *sound.device : audio_openal();
+}
+
+SoundStream* snd_stream(int32_t id) {
+    if (id < 1 || id > sound.handle_count.load(std::memory_order_acquire)) return nullptr;
+    return sound.handles[id - 1].load(std::memory_order_acquire);
+}
+
+void snd_reset() {
+    const int32_t count = sound.handle_count.load(std::memory_order_relaxed);
+    for (int32_t i = 0; i < count; ++i) {
+        free_stream(sound.handles[i].load(std::memory_order_relaxed));
+        sound.handles[i].store(nullptr, std::memory_order_relaxed);
+    }
+    sound.handle_count.store(0, std::memory_order_relaxed);
+    sound.tone_stream.store(0, std::memory_order_relaxed);
+    sound.tone_last_write_ms.store(0, std::memory_order_relaxed);
+    sound.tone_lead_in.store(false, std::memory_order_relaxed);
+    sound.tone_data_added.store(false, std::memory_order_relaxed);
+    sound.stream_lock.clear(std::memory_order_relaxed);
+}
+
+void snd_init() {
+    AudioDevice& device = snd_device();
+    if (!device.open_default_device()) {
+        std::fputs("road-of-the-risen: the audio device could not be opened. To play without "
+                   "sound: ALSOFT_DRIVERS=null road-of-the-risen\n",
+                   stderr);
+        platform().exit_process(111);
+    }
+    if (!device.create_context()) {
+        std::fputs("road-of-the-risen: no audio context could be created on the audio device. "
+                   "To play without sound: ALSOFT_DRIVERS=null road-of-the-risen\n",
+                   stderr);
+        platform().exit_process(222);
+    }
+    device.set_listener_at_rest();
+    device.set_distance_model_linear_clamped();
+}
+
+void snd_close() {
+    snd_device().close_device();
+}
+
+void snd_tone(double frequency, double duration) {
+    if (err_pending()) return;
+    if ((frequency < 37 && frequency != 0) || frequency > 32767 || frequency != frequency) {
+        err_raise(5);
+        return;
+    }
+    if (duration < 0 || duration > 65535 || duration != duration) {
+        err_raise(5);
+        return;
+    }
+    if (duration == 0) return;
+    ToneBuffer tone = tone_generate(frequency, duration / 18.2, 1.0);
+    if (tone.bytes == 0) return; // out of memory, already raised
+    stream_write_tone(tone, tone.bytes, true);
+}
+
+ToneBuffer tone_generate(double frequency, double seconds, double volume) {
+    ToneBuffer tone;
+    const double total = 44100 * seconds;
+    int64_t n = static_cast<int64_t>(total);
+    if (n == 0) n = 1;
+    try {
+        tone.samples.resize(static_cast<size_t>(n) * 2);
+    } catch (const std::bad_alloc&) {
+        err_raise(7);
+        return ToneBuffer{};
+    }
+    const double amplitude = 32767 * volume;
+    const double step = total != 0 ? 4 * frequency * seconds / total : 0;
+    double value = 0.0;
+    bool up = true;
+    int16_t previous = 1;
+    int64_t last_rise = 0;
+    int16_t* out = tone.samples.data();
+    for (int64_t i = 0; i < n; ++i) {
+        const auto s = static_cast<int16_t>(static_cast<int32_t>(value * amplitude));
+        out[2 * i] = s;
+        out[2 * i + 1] = s;
+        if (s > 0 && previous <= 0) last_rise = i;
+        previous = s;
+        value += up ? step : -step;
+        // Above 22 050 Hz one step spans more than the whole swing: keep reflecting until the
+        // value is back inside ±1.
+        for (;;) {
+            if (up && value >= 1) {
+                up = false;
+                value = 2 - value;
+            } else if (!up && value <= -1) {
+                up = true;
+                value = -2 - value;
+            } else {
+                break;
+            }
+        }
+    }
+    tone.bytes = (last_rise != 0 ? last_rise : n) * 4;
+    return tone;
+}
+
+void stream_write_tone(ToneBuffer& buffer, int64_t bytes, bool wait) {
+    int32_t id = sound.tone_stream.load(std::memory_order_relaxed);
+    if (id == 0) {
+        id = create_tone_stream();
+        if (id == 0) {
+            err_raise(7);
+            buffer = ToneBuffer{};
+            return;
+        }
+        sound.tone_stream.store(id, std::memory_order_relaxed);
+        sound.tone_lead_in.store(true, std::memory_order_relaxed);
+    }
+
+    int64_t backlog = 0;
+    if (wait) {
+        const double queued = stream_queued_seconds(id);
+        backlog =
+            static_cast<int64_t>(static_cast<double>(static_cast<int64_t>(queued * 1000)) * 0.95) -
+            250;
+        if (backlog < 0) backlog = 0;
+    }
+
+    const int64_t frames = bytes / 4;
+    // Deciding on the lead-in and marking the stream busy happen under the lock, so that the
+    // idle flush cannot slip in between them and pad the previous tail after the decision.
+    lock_stream();
+    const bool lead_in = sound.tone_lead_in.exchange(false, std::memory_order_relaxed);
+    sound.tone_last_write_ms.store(clock_ms(), std::memory_order_relaxed);
+    unlock_stream();
+    if (lead_in) {
+        for (int64_t lead = block_frames - frames; lead > 0; --lead) {
+            stream_push_frame(0.0f, std::nullopt, id);
+        }
+    }
+    const int16_t* samples = buffer.samples.data();
+    for (int64_t i = 0; i < frames; ++i) {
+        stream_push_frame(samples[2 * i] / 32768.0f, samples[2 * i + 1] / 32768.0f, id);
+    }
+    sound.tone_data_added.store(true, std::memory_order_relaxed);
+    buffer = ToneBuffer{};
+
+    if (wait) {
+        const int64_t t = frames * 1000 / sound_rate;
+        const int64_t w = static_cast<int64_t>(static_cast<double>(t) * 0.95) - 250;
+        if (w > 0) host_delay(static_cast<double>(w + backlog) / 1000);
+    }
+}
+
+void stream_push_frame(float left, std::optional<float> right, int32_t id) {
+    if (id == 0) return;
+    SoundStream* s = open_raw_stream(id);
+    if (!s) {
+        err_raise(5);
+        return;
+    }
+    lock_stream();
+    if (id == sound.tone_stream.load(std::memory_order_relaxed)) {
+        sound.tone_last_write_ms.store(clock_ms(), std::memory_order_relaxed);
+    }
+    // Out-of-range input is clipped: a 16-bit sample cannot hold more.
+    auto to_sample = [](float v) {
+        if (v > 1.0f) v = 1.0f;
+        if (v < -1.0f) v = -1.0f;
+        return static_cast<int16_t>(v * 32767);
+    };
+    const int16_t l = to_sample(left);
+    const int16_t r = right ? to_sample(*right) : l;
+    int32_t fill = s->block_fill.load(std::memory_order_relaxed);
+    if (fill < block_bytes) {
+        std::memcpy(s->block + fill, &l, 2);
+        std::memcpy(s->block + fill + 2, &r, 2);
+        fill += 4;
+        s->block_fill.store(fill, std::memory_order_relaxed);
+    }
+    bool memory_ran_out = false;
+    if (fill == block_bytes) memory_ran_out = !store_full_block(*s);
+    unlock_stream();
+    if (memory_ran_out) err_raise(7);
+}
+
+double stream_queued_seconds(int32_t id) {
+    if (id == 0) return 0;
+    const SoundStream* s = open_raw_stream(id);
+    if (!s) {
+        err_raise(5);
+        return 0;
+    }
+    const int32_t read = s->queue_read.load(std::memory_order_acquire);
+    if (read == 0) return 0;
+    const int32_t write = s->queue_write.load(std::memory_order_acquire);
+    int64_t count = write >= read ? write - read : write + ring_capacity - read;
+    for (const auto& state : s->buffer_state) {
+        if (state.load(std::memory_order_relaxed) == 1) ++count;
+    }
+    return static_cast<double>(count * block_frames) / sound_rate;
+}
+
+void stream_service() {
+    const int32_t count = sound.handle_count.load(std::memory_order_acquire);
+    for (int32_t id = 1; id <= count; ++id) {
+        SoundStream* s = sound.handles[id - 1].load(std::memory_order_acquire);
+        if (!s || s->kind != 1 || s->queue_read.load(std::memory_order_acquire) == 0) continue;
+        if (id == sound.tone_stream.load(std::memory_order_relaxed)) flush_idle_tail(*s);
+        feed_device(*s);
+    }
+}
