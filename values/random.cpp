@@ -1,0 +1,50 @@
+// rnd_next and the seeding forms that take their seed from an argument; the form that asks the
+// player lives in random_prompt.cpp, next to the screen and line input it needs.
+#include "values/random.h"
+
+#include "errors/errors.h"
+
+#include <bit>
+
+uint32_t rnd_state = 0x50000;
+uint32_t rnd_restart_value = 0x50000;
+
+namespace {
+constexpr uint32_t multiplier = 0xFD43FD;
+constexpr uint32_t increment = 0xC39EC3;
+constexpr uint32_t mask24 = 0xFFFFFF;
+constexpr float two_to_24 = 16777216.0f;
+
+// The high 32 bits of seed's pattern folded to 16 bits, shifted into place above the low byte.
+uint32_t folded_seed(double seed) {
+    uint32_t h = static_cast<uint32_t>(std::bit_cast<uint64_t>(seed) >> 32);
+    h ^= h >> 16;
+    return (h & 0xFFFF) << 8;
+}
+} // namespace
+
+float rnd_next(float x, int given) {
+    if (err_pending()) return 0.0f;
+    if (!given) x = 1.0f;
+    if (x == 0.0f) return static_cast<float>(rnd_state) / two_to_24;
+    if (x < 0.0f) {
+        const uint32_t b = std::bit_cast<uint32_t>(x);
+        rnd_state = (b & mask24) + (b >> 24);
+    }
+    rnd_state = (rnd_state * multiplier + increment) & mask24;
+    return static_cast<float>(rnd_state) / two_to_24;
+}
+
+void rnd_seed(double seed, int form) {
+    if (err_pending()) return;
+    if (form == 3) {
+        rnd_state = folded_seed(seed) | (rnd_restart_value & 0xFF);
+    } else if (form == 1) {
+        rnd_state = folded_seed(seed) | (rnd_state & 0xFF);
+    }
+}
+
+void rnd_restart() {
+    rnd_state = 0x50000;
+    rnd_restart_value = 0x50000;
+}

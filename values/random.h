@@ -1,0 +1,20 @@
+// The runtime's random numbers: a 24-bit linear congruential generator whose sequence is fixed
+// exactly (the same seed gives the same values everywhere).
+#pragma once
+
+#include <cstdint>
+
+// The generator's state (24 bits kept in 32) and the state a program restart returns to.
+extern uint32_t rnd_state;
+extern uint32_t rnd_restart_value;
+
+// The next number in [0, 1). x = 0 repeats the last value; x < 0 reseeds from x's bit pattern
+// first; given = 0 means no argument (as x = 1). Returns 0 while an error is pending.
+float rnd_next(float x, int given);
+
+// Seeds from seed's bit pattern: form 1 keeps the low byte of the current state, form 3 takes
+// it from rnd_restart_value; any other form asks the player for a number.
+void rnd_seed(double seed, int form);
+
+// The program-restart reset: state and restart value back to 0x50000.
+void rnd_restart();
