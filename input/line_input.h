@@ -1,0 +1,31 @@
+// Typed-line input: the player types a line that is split at commas into fields, one per
+// target variable. Every key is echoed at once; a key that makes the line invalid for its
+// targets is taken back at once, and the field being typed is stored into its target after
+// every accepted change, so Enter only ends the input.
+#pragma once
+
+#include "input/field_check.h"
+
+#include <array>
+#include <cstdint>
+
+// One target: its type code (see field_check.h) and its storage (an RtString* for strings,
+// else the number itself: int8_t ... uint64_t, float, double or long double).
+struct InputVar {
+    uint32_t type_code = 0;
+    void* target = nullptr;
+};
+
+// The targets of one input statement, numbered 1 to 256; the caller fills them before each call.
+struct InputVarList {
+    static constexpr int max_entries = 256;
+    std::array<InputVar, max_entries + 1> entries{}; // entry 0 unused
+    InputVar& operator[](int i) { return entries[i]; }
+};
+InputVarList& inp_vars();
+
+// Reads one line into the targets 1..count of inp_vars() on the write page, which already shows
+// the prompt. A non-zero low byte of finish_line ends the line on the screen after Enter.
+// Returns at once while an error is pending, and as soon as stop_flag is seen (the program is
+// ending: nothing is restored). A page copy that cannot be made is critical error 516 or 517.
+void inp_read_line(int count, int finish_line);
