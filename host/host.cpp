@@ -8,6 +8,7 @@
 #include "host/window.h"
 #include "input/keys.h"
 #include "screen/compose.h"
+#include "screen/frame_ring.h"
 #include "screen/text_screen.h"
 #include "sound/sound.h"
 #include "values/rt_string.h"
@@ -87,6 +88,7 @@ void host_sync_lock_keys() {
     }
     sync_lock(code_caps_lock, os.caps_lock_on);
     sync_lock(code_num_lock, os.num_lock_on);
+    host_release_stale_modifiers();
 }
 
 void program_thread_main(ProgramEntry program) {

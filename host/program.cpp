@@ -5,6 +5,7 @@
 #include "errors/errors.h"
 #include "host/flags.h"
 #include "host/platform.h"
+#include "values/data_block.h"
 
 #include <cstdlib>
 #include <new>
@@ -145,5 +146,6 @@ void program_reset_register(ResetHook hook) {
 void program_reset() {
     for (int i = 0; i < reset_hook_count; ++i)
         reset_hooks[i]();
+    data_reset();
     gosub.depth = 0;
 }

@@ -43,5 +43,6 @@ void var_arena_init();
 // Hooks through which program_reset clears what belongs to others (the game's variables).
 using ResetHook = void (*)();
 void program_reset_register(ResetHook hook);
-// Every variable back to its start state, the data pointer to 0, the GOSUB stack emptied.
+// Every variable back to its start state (through the hooks), the data pointer to 0, the GOSUB
+// stack emptied.
 void program_reset();

@@ -1,5 +1,6 @@
 #include "host/program.h"
 #include "tests/flags_fixture.h"
+#include "values/data_block.h"
 
 #include <atomic>
 #include <numeric>
@@ -110,14 +111,16 @@ void count_reset() {
 }
 } // namespace
 
-TEST_F(Gosub, program_reset_empties_the_stack_and_runs_every_reset_hook_once) {
+TEST_F(Gosub, program_reset_empties_the_stack_rewinds_the_data_and_runs_each_hook_once) {
     program_reset_register(count_reset);
     program_reset_register(count_reset);
     gosub_push(9);
+    data_pointer = 120;
     reset_calls = 0;
     program_reset();
     EXPECT_EQ(reset_calls, 1);
     EXPECT_EQ(gosub_stack().depth, 0u);
+    EXPECT_EQ(data_pointer, 0);
 }
 
 TEST(VarArena, hands_out_consecutive_bytes_and_grows_by_new_blocks) {
