@@ -1,6 +1,8 @@
 // The keyboard's lock toggles and held modifiers, read on a display connection of our own.
 #include "host/x11.h"
 
+#include "host/x11_key_watcher.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -37,8 +39,10 @@ KeyboardState x11_keyboard_state() {
     if (XkbGetIndicatorState(d, XkbUseCoreKbd, &indicators) == Success) {
         state.caps_lock_on = indicators & 1;
         state.num_lock_on = indicators & 2;
-        state.scroll_lock_on = indicators & 4;
     }
+    // Not every server lights a Scroll Lock indicator (Xvfb's keymap never does): the toggle is
+    // the parity of the presses the key watcher saw in the game window.
+    state.scroll_lock_on = key_watch_scroll_presses() & 1;
     char keys[32];
     XQueryKeymap(d, keys);
     state.scroll_lock_held = key_down_in(d, keys, XK_Scroll_Lock);

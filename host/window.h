@@ -1,0 +1,73 @@
+// The window: one freeglut window titled "Untitled" that shows the newest composed frame 1:1,
+// keeps its client area at the frame's size, and turns key events and the close request into
+// the runtime's key events and exit request. Everything here runs on the window thread.
+#pragma once
+
+#include <cstdint>
+
+// Start-up step 8: creates the window, registers the callbacks and runs freeglut's loop. When
+// the loop ends (the window was closed) the thread makes no further freeglut call and parks;
+// the host thread ends the process. Never returns.
+[[noreturn]] void window_run(int argc, char** argv);
+
+// Display callback: draws the newest frame unless it was drawn already, marks older frames
+// superseded, asks for the frame's size, and swaps unless the program is paused.
+void present_frame();
+// Posts a redisplay, hands over what the key watcher saw, and re-arms itself (8 ms).
+void on_redisplay_timer(int value);
+void on_reshape(int width, int height);
+// A character key (down 1) or its release (down 0), forwarded to key_down / key_up.
+void on_key_ascii(uint32_t code, int down);
+// A special key by freeglut's code; codes outside the table are ignored.
+void on_key_special(int code, int down);
+// kind 1 close request, 2 Pause (100019) or Break (100318) with b > 0 pressed / b <= 0
+// released, 3 raw mouse movement. Returns 0 when handled, -1 otherwise.
+int on_window_event(int kind, int a, int b);
+
+// Modifier bits as the key callbacks report them (freeglut's values).
+constexpr unsigned window_mod_shift = 1, window_mod_ctrl = 2, window_mod_alt = 4;
+
+// The runtime code of a character key delivered as code with the given modifiers. plain is the
+// character the same key gives without Ctrl when the key watcher knows it, else -1; with Ctrl
+// held it decides, so that the key table's Ctrl column sees the key itself.
+uint32_t window_ascii_key(uint32_t code, unsigned modifiers, int plain);
+// The runtime code of a special key, 0 for a key that is not forwarded.
+uint32_t window_special_key(int code);
+
+// Sends key_up for every Shift, Ctrl and Alt that HeldKeys holds but the keyboard no longer
+// has down (a release that went to another window). Called on focus regain and by the host
+// cycle with the lock keys.
+void host_release_stale_modifiers();
+
+// What the window side keeps; fresh again after window_reset.
+struct WindowState {
+    // The client area as last reported, and whether a reshape came since the last draw.
+    int client_width = 640, client_height = 400;
+    bool reshape_seen = false;
+    // The frame size last asked for, and the client size it was asked from: a window manager
+    // that refuses a size is asked again only when something changes.
+    int asked_width = 0, asked_height = 0, asked_from_width = 0, asked_from_height = 0;
+    // The runtime code each character's press was sent as while Ctrl was held, so that its
+    // release lets go of the same code.
+    uint32_t ctrl_press[256] = {};
+    // The mouse, recorded only.
+    int mouse_x = 0, mouse_y = 0, mouse_buttons = 0, mouse_wheel = 0;
+};
+WindowState& window_state();
+
+// The drawing side of present_frame, replaceable in tests.
+class PresentTarget {
+  public:
+    virtual ~PresentTarget() = default;
+    // Size hints (minimum = maximum) and a reshape to the frame's size, then a redisplay.
+    virtual void request_size(int width, int height) = 0;
+    // The frame 1:1 at the top left of a client area client_width x client_height.
+    virtual void draw(const uint32_t* pixels, int width, int height, int client_width,
+                      int client_height) = 0;
+    virtual void swap() = 0;
+};
+// nullptr puts back freeglut's target.
+void window_set_target(PresentTarget* target);
+// Where the key callbacks read the held modifiers from (freeglut's query unless replaced).
+void window_set_modifier_source(unsigned (*source)());
+void window_reset();

@@ -1,0 +1,50 @@
+// The key watcher: a second X connection, on its own thread, that listens to the game window's
+// key and focus events beside freeglut and tells the window thread what freeglut cannot:
+// - Pause and Ctrl+Break, which reach no freeglut callback;
+// - which key made a Ctrl combination (freeglut gives Ctrl+Enter and Ctrl+M alike as 13, and
+//   applies Ctrl to digits and punctuation too), as the key's character without Ctrl;
+// - Scroll Lock presses, counted, since not every X server keeps a Scroll Lock indicator;
+// - focus coming back, after which modifiers released in another window must be let go.
+//
+// The record-keeping half (key_watch_*) takes decoded events and is tested without X.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// A Pause or Break press (+1) or release (-1) for on_window_event (2, code, direction).
+struct WatchedWindowEvent {
+    uint32_t code;
+    int direction;
+};
+
+// Forgets everything seen (tests; the X side keeps running if started).
+void key_watch_reset();
+// A key press: keycode, the key symbol under the event's modifiers, whether Ctrl was held, the
+// character the press gives (-1 none) and the character it gives without Ctrl (-1 none).
+// Repeats of a held key arrive as further presses.
+void key_watch_press(unsigned keycode, unsigned long keysym, bool ctrl, int character,
+                     int plain_character);
+void key_watch_release(unsigned keycode);
+void key_watch_focus_in();
+
+// The oldest recorded Ctrl press that gave character, with every older record dropped: its
+// character without Ctrl; -1 when none is recorded.
+int key_watch_take_plain(int character);
+std::vector<WatchedWindowEvent> key_watch_take_window_events();
+// Whether the window regained focus since the last call.
+bool key_watch_take_focus_regained();
+// Scroll Lock presses seen (repeats of a held key not counted).
+uint32_t key_watch_scroll_presses();
+
+// Opens the watcher's connection, selects key and focus events on window (an X window id) and
+// starts its thread. False when there is no display; calling it again changes nothing.
+bool key_watcher_start(unsigned long window);
+bool key_watcher_running();
+// Reads what the connection holds right now (the window thread calls it before it looks).
+void key_watcher_pump();
+// Waits up to wait_ms for the Ctrl press that gave character and returns its character
+// without Ctrl; -1 when the watcher does not run or never saw it.
+int key_watcher_plain_for(int character, int wait_ms);
+// Stops the thread and closes the connection (tests).
+void key_watcher_stop();

@@ -1,0 +1,362 @@
+// Frame composition, on the host thread.
+//
+// compose_frame: answer_hold -> compose_text_page:
+//   free_superseded -> (ring full? skip) -> read_page + change detection -> take_slot ->
+//   copy the previous frame -> draw the cells that changed -> publish.
+//
+// The program thread keeps printing while this runs; cells, palette and cursor fields are read
+// through the page's relaxed atomics. A cell that changes after it was read differs from the
+// shadow afterwards and is drawn by the next frame.
+#include "screen/compose.h"
+
+#include "host/flags.h"
+#include "host/platform.h"
+#include "screen/font_8x16.h"
+#include "screen/font_8x8.h"
+#include "screen/text_screen.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The built-in fonts as one byte of pixel bits per glyph row, leftmost pixel in bit 7.
+struct GlyphRows {
+    uint8_t tall[256][16];
+    uint8_t small[256][8];
+    bool ready = false;
+};
+GlyphRows glyphs;
+
+// How a font number draws: its glyph rows and the cell size in pixels.
+struct FontShape {
+    const uint8_t* rows; // glyph 0's first drawn row
+    int rows_per_glyph;  // stride between glyphs in rows
+    int glyph_width, glyph_height;
+};
+
+// Fonts 16, 14 and 8, and 17, 15 and 9 drawn twice as wide. Loadable fonts (32 and above) are
+// not drawn by this composer: they fall back to the 8x16 glyphs.
+FontShape font_shape(int32_t font) {
+    const bool wide = font == 17 || font == 15 || font == 9;
+    const int w = wide ? 16 : 8;
+    switch (font) {
+    case 14:
+    case 15: return {&glyphs.tall[0][1], 16, w, 14};
+    case 8:
+    case 9: return {&glyphs.small[0][0], 8, w, 8};
+    default: return {&glyphs.tall[0][0], 16, w, 16};
+    }
+}
+
+// What one call reads from the display page.
+struct PageView {
+    int width = 0, height = 0;
+    int32_t font = 16;
+    int cursor_col = 0, cursor_row = 0, pending_wrap = 0;
+    bool cursor_visible = false;
+    int cursor_start = 0, cursor_stop = 0;
+    std::vector<TextCell> cells;
+    uint32_t palette[256] = {};
+};
+
+struct ComposeState {
+    // The cells as last drawn; shadow_bytes starts at a size that matches no page.
+    std::vector<TextCell> shadow_cells;
+    size_t shadow_bytes = static_cast<size_t>(-1);
+    uint32_t shadow_palette[256] = {};
+    bool frame_valid = false;
+    bool blink_phase = false;
+    bool cursor_phase = false;
+    int cursor_x = -1, cursor_y = -1;
+    // Also remembered for the last frame: a different frame size or font draws everything
+    // anew, and a cursor shown, hidden or reshaped redraws its cell at once.
+    int frame_width = 0, frame_height = 0;
+    int32_t font = 0;
+    bool cursor_visible = false;
+    int cursor_start = -1, cursor_stop = -1;
+    PageView view;
+};
+ComposeState state;
+
+// A composer_hold of 1 (a page rebuild waiting) is answered with 2.
+void answer_hold() {
+    int32_t asked = 1;
+    composer_hold.compare_exchange_strong(asked, 2, std::memory_order_acq_rel);
+}
+
+bool among_four_most_recent(int32_t n, int32_t last) {
+    for (int i = 0; i < 4; ++i, last = frame_ring_prev(last))
+        if (n == last) return true;
+    return false;
+}
+
+// Releases the pixels of superseded slots from the oldest up, never one of the four most
+// recent (the presentation may still be drawing the newest). Returns the new oldest slot.
+int32_t free_superseded(FrameRing& ring, int32_t oldest, int32_t last) {
+    if (oldest == 0) return 0;
+    while (!among_four_most_recent(oldest, last) &&
+           ring.slot(oldest).superseded.load(std::memory_order_acquire)) {
+        FrameSlot& slot = ring.slot(oldest);
+        std::free(slot.pixels);
+        slot.pixels = nullptr;
+        oldest = frame_ring_next(oldest);
+    }
+    return oldest;
+}
+
+void read_page(const ScreenPage& page, PageView& v) {
+    v.width = page.width;
+    v.height = page.height;
+    v.font = page.font;
+    v.cursor_col = page.cursor_col.load();
+    v.cursor_row = page.cursor_row.load();
+    v.pending_wrap = page.pending_wrap.load();
+    v.cursor_visible = page.cursor_visible.load() != 0;
+    v.cursor_start = page.cursor_start.load();
+    v.cursor_stop = page.cursor_stop.load();
+    const size_t count = static_cast<size_t>(v.width) * v.height;
+    v.cells.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        v.cells[i] = cell_load(page.cells[i]);
+    for (int i = 0; i < 256; ++i)
+        v.palette[i] = page.palette ? palette_load(page, i) : 0xFF000000u;
+}
+
+// The cell the cursor is shown on: the print position, or the start of the next row while a
+// line break is owed after a positioning call (not on the last row).
+void cursor_cell(const PageView& v, int& x, int& y) {
+    x = v.cursor_col - 1;
+    y = v.cursor_row - 1;
+    if (v.pending_wrap == 2 && v.cursor_row < v.height) {
+        x = 0;
+        y = v.cursor_row;
+    }
+}
+
+void draw_glyph(uint32_t* frame, int frame_width, int x, int y, const FontShape& f, uint8_t code,
+                uint32_t fg, uint32_t bg) {
+    const uint8_t* rows = f.rows + static_cast<size_t>(code) * f.rows_per_glyph;
+    const bool wide = f.glyph_width == 16;
+    for (int r = 0; r < f.glyph_height; ++r) {
+        uint32_t* p = frame + static_cast<size_t>(y + r) * frame_width + x;
+        const unsigned bits = rows[r];
+        for (int i = 0; i < 8; ++i) {
+            const uint32_t colour = (bits & (0x80u >> i)) ? fg : bg;
+            if (wide) {
+                p[2 * i] = colour;
+                p[2 * i + 1] = colour;
+            } else {
+                p[i] = colour;
+            }
+        }
+    }
+}
+
+void draw_cursor(uint32_t* frame, int frame_width, int x, int y, const FontShape& f, int start,
+                 int stop, uint32_t colour) {
+    const CursorLines lines = compose_cursor_lines(start, stop, f.glyph_height);
+    for (int r = lines.first; r <= lines.last; ++r) {
+        uint32_t* p = frame + static_cast<size_t>(y + r) * frame_width + x;
+        std::fill(p, p + f.glyph_width, colour);
+    }
+}
+
+void compose_text_page(const ScreenPage& page) {
+    FrameRing& ring = frame_ring();
+    const int32_t last = ring.last_frame.load(std::memory_order_relaxed);
+    int32_t oldest = free_superseded(ring, ring.oldest_frame.load(std::memory_order_relaxed), last);
+    ring.oldest_frame.store(oldest, std::memory_order_relaxed);
+
+    // A full ring waits for the presentation to catch up.
+    if (last + 1 == (oldest == 1 ? 65 : oldest)) return;
+
+    PageView& v = state.view;
+    read_page(page, v);
+    const FontShape font = font_shape(v.font);
+    const int frame_width = v.width * font.glyph_width;
+    const int frame_height = v.height * font.glyph_height;
+    if (frame_width <= 0 || frame_height <= 0) return;
+
+    // Change detection.
+    const size_t cell_bytes = v.cells.size() * sizeof(TextCell);
+    if (cell_bytes != state.shadow_bytes) {
+        state.shadow_cells.assign(v.cells.size(), TextCell{});
+        state.shadow_bytes = cell_bytes;
+        state.frame_valid = false;
+    }
+    if (frame_width != state.frame_width || frame_height != state.frame_height ||
+        v.font != state.font)
+        state.frame_valid = false;
+    if (!state.frame_valid) {
+        std::memcpy(state.shadow_palette, v.palette, sizeof v.palette);
+    } else if (std::memcmp(state.shadow_palette, v.palette, sizeof v.palette) != 0) {
+        std::memcpy(state.shadow_palette, v.palette, sizeof v.palette);
+        state.frame_valid = false;
+    }
+    const bool phase = (frame_counter.load(std::memory_order_relaxed) & 8) != 0;
+    const bool blink_changed = phase != state.blink_phase;
+    const bool cursor_phase_changed = phase != state.cursor_phase;
+    int cx, cy;
+    cursor_cell(v, cx, cy);
+    const bool cursor_moved = cx != state.cursor_x || cy != state.cursor_y;
+    const bool cursor_look_changed = v.cursor_visible != state.cursor_visible ||
+                                     v.cursor_start != state.cursor_start ||
+                                     v.cursor_stop != state.cursor_stop;
+    const bool changed = !state.frame_valid || blink_changed || cursor_phase_changed ||
+                         cursor_moved || cursor_look_changed ||
+                         std::memcmp(v.cells.data(), state.shadow_cells.data(), cell_bytes) != 0;
+    if (!changed) return;
+
+    // Take the next slot: memory of the oldest superseded frame of the same size, or new.
+    const int32_t s = frame_ring_next(last);
+    FrameSlot& slot = ring.slot(s);
+    if (slot.pixels) platform().exit_process(9090);
+    const int64_t byte_size = static_cast<int64_t>(frame_width) * frame_height * 4;
+    slot.frame_width = frame_width;
+    slot.frame_height = frame_height;
+    slot.byte_size = byte_size;
+    slot.superseded.store(0, std::memory_order_relaxed);
+    slot.presented.store(0, std::memory_order_relaxed);
+    FrameSlot& old = ring.slot(oldest);
+    if (oldest != 0 && oldest != last && old.superseded.load(std::memory_order_acquire) &&
+        old.byte_size == byte_size) {
+        slot.pixels = old.pixels;
+        old.pixels = nullptr;
+        oldest = frame_ring_next(oldest);
+    } else {
+        slot.pixels = static_cast<uint32_t*>(std::malloc(static_cast<size_t>(byte_size)));
+        if (!slot.pixels) return; // no memory now: this frame is skipped, the next one retries
+    }
+
+    uint32_t* frame = slot.pixels;
+    if (state.frame_valid) std::memcpy(frame, ring.slot(last).pixels, byte_size);
+
+    // Draw every cell that changed or whose blink or cursor look changed.
+    const bool draw_cursor_now = v.cursor_visible && phase;
+    for (int y = 0, i = 0; y < v.height; ++y) {
+        for (int x = 0; x < v.width; ++x, ++i) {
+            const TextCell cell = v.cells[i];
+            const bool is_cursor = x == cx && y == cy;
+            if (state.frame_valid && cell == state.shadow_cells[i] &&
+                !((cell.attr & 0x80) && blink_changed) &&
+                !(is_cursor && (cursor_phase_changed || cursor_moved || cursor_look_changed)) &&
+                !(cursor_moved && x == state.cursor_x && y == state.cursor_y))
+                continue;
+            state.shadow_cells[i] = cell;
+            const int fg_index = cell.attr & 15;
+            const int bg_index = (cell.attr >> 4) & 7;
+            const int shown_fg = (cell.attr & 0x80) && phase ? bg_index : fg_index;
+            const int px = x * font.glyph_width, py = y * font.glyph_height;
+            draw_glyph(frame, frame_width, px, py, font, cell.code, v.palette[shown_fg],
+                       v.palette[bg_index]);
+            if (draw_cursor_now && is_cursor)
+                draw_cursor(frame, frame_width, px, py, font, v.cursor_start, v.cursor_stop,
+                            v.palette[fg_index]);
+        }
+    }
+
+    state.blink_phase = phase;
+    state.cursor_phase = phase;
+    state.cursor_x = cx;
+    state.cursor_y = cy;
+    state.cursor_visible = v.cursor_visible;
+    state.cursor_start = v.cursor_start;
+    state.cursor_stop = v.cursor_stop;
+    state.frame_width = frame_width;
+    state.frame_height = frame_height;
+    state.font = v.font;
+    state.frame_valid = true;
+    if (oldest == 0) oldest = s;
+    ring.oldest_frame.store(oldest, std::memory_order_relaxed);
+    ring.last_frame.store(s, std::memory_order_release);
+}
+
+FrameRing ring_storage;
+
+} // namespace
+
+FrameRing& frame_ring() {
+    return ring_storage;
+}
+
+void frame_ring_clear() {
+    for (int n = 1; n <= frame_ring_size; ++n) {
+        FrameSlot& slot = ring_storage.slot(n);
+        std::free(slot.pixels);
+        slot.pixels = nullptr;
+        slot.frame_width = slot.frame_height = 0;
+        slot.byte_size = 0;
+        slot.superseded.store(0, std::memory_order_relaxed);
+        slot.presented.store(0, std::memory_order_relaxed);
+    }
+    ring_storage.oldest_frame.store(0, std::memory_order_relaxed);
+    ring_storage.last_frame.store(0, std::memory_order_release);
+}
+
+void compose_init() {
+    static_assert(sizeof font_8x16 == 256 * 16 * 8 && sizeof font_8x8 == 256 * 8 * 8);
+    for (int g = 0; g < 256; ++g) {
+        for (int r = 0; r < 16; ++r) {
+            uint8_t bits = 0;
+            for (int i = 0; i < 8; ++i)
+                if (font_8x16[(g * 16 + r) * 8 + i]) bits |= 0x80 >> i;
+            glyphs.tall[g][r] = bits;
+        }
+        for (int r = 0; r < 8; ++r) {
+            uint8_t bits = 0;
+            for (int i = 0; i < 8; ++i)
+                if (font_8x8[(g * 8 + r) * 8 + i]) bits |= 0x80 >> i;
+            glyphs.small[g][r] = bits;
+        }
+    }
+    glyphs.ready = true;
+}
+
+void compose_frame() {
+    answer_hold();
+    if (composer_hold.load(std::memory_order_acquire) == 0) {
+        if (!glyphs.ready) compose_init();
+        const ScreenPage* page = txt_display_page();
+        // Pixel pages and console output are composed by other rules, not here.
+        if (page && page->is_text && !page->to_console && page->cells) compose_text_page(*page);
+    }
+    answer_hold();
+    int32_t once_more = -1;
+    display_switch.compare_exchange_strong(once_more, 0, std::memory_order_relaxed);
+}
+
+void compose_reset() {
+    frame_ring_clear();
+    state = ComposeState{};
+}
+
+CursorLines compose_cursor_lines(int start, int stop, int glyph_height) {
+    const int h = glyph_height;
+    // The 8x16 font keeps its last row free: its bottom lines count up from row 14.
+    const int bottom = h == 16 ? 14 : h - 1;
+    const auto bottom_lines = [bottom](int n) { return CursorLines{bottom - n + 1, bottom}; };
+    constexpr CursorLines none{1, 0};
+    CursorLines lines;
+    if (stop == 0) {
+        lines = start == 0 ? CursorLines{0, 0} : none;
+    } else if (stop < start) {
+        lines = {stop, h - 1};
+    } else if (start == stop) {
+        lines = start <= 3 ? CursorLines{start, start} : bottom_lines(1);
+    } else if (start <= 1) {
+        lines = stop <= 3 ? CursorLines{start, stop} : CursorLines{start, h - 1};
+    } else if (start == 2) {
+        lines = stop == 3 ? CursorLines{2, 3} : stop == 4 ? bottom_lines(3) : CursorLines{2, h - 1};
+    } else {
+        const int span = stop - start;
+        lines = span == 1   ? bottom_lines(2)
+                : span == 2 ? bottom_lines(3)
+                            : CursorLines{h - h / 2, h - 1};
+    }
+    if (lines.first >= h) return none;
+    lines.last = std::min(lines.last, h - 1);
+    return lines;
+}

@@ -1,0 +1,2 @@
+risen_add_test(compose_tests compose_tests.cpp)
+risen_add_test(compose_threads_tests compose_threads_tests.cpp LABELS threads)
