@@ -3,9 +3,9 @@
 // transcript, the host side), headless_run and headless_main.
 //
 // Threads: the program thread runs the program and, inside its reads of the key queue, the
-// key delivery; the calling thread plays the host thread. The host side blocks between cycles
-// and is woken by key reads and by the flags that end a run, so virtual sleeps never make it
-// spin.
+// key delivery; in its sleeps it also feeds the sound. The calling thread plays the host
+// thread: it blocks until a flag that ends the run may have been set, so virtual sleeps never
+// make it spin.
 #include "tools/headless/runner.h"
 
 #include "errors/errors.h"
@@ -115,7 +115,7 @@ class HeadlessRun {
     void request_close();
     void wake_host();
     void host_cycles();
-    bool on_program_thread() const { return std::this_thread::get_id() == program_id_; }
+    bool on_program_thread() const { return std::this_thread::get_id() == program_id_.load(); }
 
     void write(const std::string& text);
     std::string screen_rows() const;
@@ -149,7 +149,7 @@ class HeadlessRun {
     bool program_gone_ = false;
     bool exiting_ = false;
     int exit_code_ = 0;
-    std::thread::id program_id_;
+    std::atomic<std::thread::id> program_id_{};
 
     std::mutex output_lock_;
     HeadlessPlatform platform_;
@@ -160,7 +160,6 @@ class HeadlessRun {
 void HeadlessPlatform::sleep_ms(int ms) {
     now_ms.fetch_add(ms < 0 ? 0 : ms, std::memory_order_relaxed);
     run_.on_sleep();
-    std::this_thread::yield();
 }
 
 bool HeadlessPlatform::local_time(LocalTime& out) {
@@ -187,7 +186,6 @@ void read_hook(void* ctx) {
 }
 
 void HeadlessRun::on_read() {
-    wake_host();
     if (screen_owed_) {
         screen_owed_ = false;
         show_screen();
@@ -300,20 +298,31 @@ void HeadlessRun::wake_host() {
     changed_.notify_all();
 }
 
+// The sound streams are fed from the program thread's own sleeps rather than from the host
+// side: every wait of the program is a sleep, so the blocks of a tone go out (and come back)
+// before the next tone is written, however fast virtual time runs, and how much is queued,
+// which sets the length of each wait, no longer depends on the scheduler. The program thread
+// is then the only reader of the stream, and it never sleeps while it writes one.
 void HeadlessRun::on_sleep() {
-    if (end_flag.load(std::memory_order_relaxed) || exit_request.load(std::memory_order_relaxed) ||
-        stop_flag.load(std::memory_order_relaxed)) {
-        wake_host();
+    if (!on_program_thread()) {
+        // The host side waits only in shutdown, for the program thread to stop: a short real
+        // pause lets that thread run instead of spinning against it.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return;
     }
+    stream_service();
+    if (end_flag.load(std::memory_order_relaxed)) wake_host();
+    std::this_thread::yield();
 }
 
-// The host thread's cycle without its pacing: sound service and the two ways into shutdown.
-// There is no window and so nothing to compose, and the virtual keyboard's locks never change.
+// The host thread's cycle, less what a run without a window does not need: nothing to compose,
+// locks that never change, and the sound fed by the program thread. What is left are the two
+// ways into shutdown, and the host blocks until one of them may have come.
 void HeadlessRun::host_cycles() {
     for (;;) {
         {
             std::unique_lock<std::mutex> hold(lock_);
-            changed_.wait_for(hold, std::chrono::milliseconds(5), [&] {
+            changed_.wait_for(hold, std::chrono::milliseconds(50), [&] {
                 return host_wanted_.load(std::memory_order_relaxed) || program_gone_;
             });
             host_wanted_.store(false, std::memory_order_relaxed);
@@ -321,7 +330,6 @@ void HeadlessRun::host_cycles() {
         }
         if (exit_request.load(std::memory_order_relaxed)) host_shutdown();
         if (end_flag.load(std::memory_order_relaxed)) host_shutdown();
-        stream_service();
     }
 }
 
@@ -348,7 +356,7 @@ void HeadlessRun::exit_process(int code) {
     }
     exiting_ = true;
     exit_code_ = code;
-    if (!on_program_thread() && program_id_ != std::thread::id()) {
+    if (!on_program_thread() && program_id_.load() != std::thread::id()) {
         // The final screen is read once the program thread has parked (it does so right after
         // the stop it was waiting for); a stuck program still gets its screen shown.
         changed_.wait_for(hold, std::chrono::seconds(10), [&] { return parked_ || program_gone_; });
@@ -455,6 +463,7 @@ int HeadlessRun::run(ProgramEntry program) {
     started_ = true;
 
     std::thread program_thread([this, program] {
+        program_id_.store(std::this_thread::get_id());
         try {
             program_thread_main(program);
         } catch (const ThreadParked&) {
@@ -464,10 +473,6 @@ int HeadlessRun::run(ProgramEntry program) {
         program_gone_ = true;
         changed_.notify_all();
     });
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        program_id_ = program_thread.get_id();
-    }
     // workers_running stays 0: with nothing composing, a page rebuild must not wait for the
     // composer's answer to composer_hold.
 

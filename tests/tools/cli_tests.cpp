@@ -1,0 +1,178 @@
+// The runner as a process (around the stand-in program) and the golden-check driver: the
+// command line, the exit code, the flushed transcript, and what a failed comparison shows.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string read_all(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_file(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A scratch folder of the test's own.
+class Scratch {
+  public:
+    Scratch() {
+        char name[] = "/tmp/headless-cli-XXXXXX";
+        dir_ = mkdtemp(name);
+    }
+    ~Scratch() { fs::remove_all(dir_); }
+    fs::path operator/(const std::string& name) const { return dir_ / name; }
+    const fs::path& path() const { return dir_; }
+
+  private:
+    fs::path dir_;
+};
+
+// Runs a program with its output in files (a pipe-free stdout is still fully buffered, so the
+// transcript only arrives when the runner flushes before it ends the process).
+Outcome run(std::vector<std::string> args) {
+    Scratch scratch;
+    const fs::path out = scratch / "out", err = scratch / "err";
+    const pid_t child = fork();
+    if (child == 0) {
+        freopen(out.c_str(), "w", stdout);
+        freopen(err.c_str(), "w", stderr);
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    Outcome o;
+    o.code = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    o.out = read_all(out);
+    o.err = read_all(err);
+    return o;
+}
+
+Outcome run_script(const std::string& script, std::vector<std::string> options = {}) {
+    Scratch scratch;
+    write_file(scratch / "s.script", script);
+    std::vector<std::string> args{STANDIN_PATH};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back((scratch / "s.script").string());
+    return run(args);
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(HeadlessCommandLine, a_run_ends_the_process_with_the_transcript_flushed) {
+    const Outcome o = run_script("\nhello\n");
+    EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out.rfind("=== screen 1 row 2 col 1\nSTAND-IN\n", 0), 0u) << o.out;
+    EXPECT_TRUE(contains(o.out, "\necho hello\n"));
+    EXPECT_TRUE(o.out.size() > 11 && o.out.substr(o.out.size() - 11) == "=== exit 0\n") << o.out;
+}
+
+TEST(HeadlessCommandLine, options_reach_the_run) {
+    const Outcome o = run_script("\ntime\nerror\n",
+                                 {"--title-polls", "4", "--clock", "06:30:09", "--dialog", "yes"});
+    EXPECT_EQ(o.code, 0);
+    EXPECT_TRUE(contains(o.out, "\npolls 4\n")) << o.out;
+    EXPECT_TRUE(contains(o.out, "\ntime 06:30:09\n")) << o.out;
+    EXPECT_TRUE(contains(o.out, "\nafter the error\n")) << o.out;
+}
+
+TEST(HeadlessCommandLine, a_bad_command_line_or_script_is_refused_with_code_2) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string script;
+        std::string says;
+    } cases[] = {
+        {{"--clock", "24:00:00"}, "\n", "--clock"},
+        {{"--clock", "1:00:00"}, "\n", "--clock"},
+        {{"--clock", "12:60:00"}, "\n", "--clock"},
+        {{"--clock"}, "\n", "--clock needs"},
+        {{"--dialog", "maybe"}, "\n", "--dialog"},
+        {{"--title-polls", "-1"}, "\n", "--title-polls"},
+        {{"--title-polls", "3x"}, "\n", "--title-polls"},
+        {{"--frames"}, "\n", "unexpected argument --frames"},
+        {{}, "ok\n@nope\n", "s.script: line 2: unknown directive @nope"},
+        {{}, "\\q\n", "line 1: unknown escape \\q"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = run_script(c.script, c.options);
+        EXPECT_EQ(o.code, 2) << c.says;
+        EXPECT_TRUE(contains(o.err, c.says)) << o.err;
+        EXPECT_TRUE(contains(o.err, "usage: risen-headless")) << o.err;
+        EXPECT_EQ(o.out, "");
+    }
+    EXPECT_EQ(run({STANDIN_PATH}).code, 2);
+    EXPECT_EQ(run({STANDIN_PATH, "/nonexistent/x.script"}).code, 2);
+    EXPECT_EQ(run({STANDIN_PATH, "a.script", "b.script"}).code, 2);
+}
+
+TEST(GoldenCheck, passes_a_matching_run_and_shows_the_first_differing_screen) {
+    Scratch scratch;
+    write_file(scratch / "g.script", "\nhello\nworld\n");
+    write_file(scratch / "g.args", "--title-polls 2\n");
+    const Outcome update =
+        run({GOLDEN_CHECK_PATH, "--update", STANDIN_PATH, scratch.path().string(), "g"});
+    ASSERT_EQ(update.code, 0) << update.out;
+    const std::string expected = read_all(scratch / "g.expected");
+    EXPECT_TRUE(contains(expected, "\npolls 2\n")) << expected;
+
+    const Outcome same = run({GOLDEN_CHECK_PATH, STANDIN_PATH, scratch.path().string(), "g"});
+    EXPECT_EQ(same.code, 0) << same.out;
+
+    // The third screen (the one before "world") is made to differ on one row.
+    std::string wrong = expected;
+    const size_t at = wrong.find("echo hello");
+    ASSERT_NE(at, std::string::npos);
+    wrong.replace(at, 10, "echo jello");
+    write_file(scratch / "g.expected", wrong);
+    const Outcome differ = run({GOLDEN_CHECK_PATH, STANDIN_PATH, scratch.path().string(), "g"});
+    EXPECT_EQ(differ.code, 1);
+    EXPECT_TRUE(contains(differ.out, "first difference in section 3")) << differ.out;
+    EXPECT_TRUE(contains(differ.out, "--- expected: === screen 3 row 5 col 10")) << differ.out;
+    EXPECT_TRUE(contains(differ.out, "-|echo jello")) << differ.out;
+    EXPECT_TRUE(contains(differ.out, "+|echo hello")) << differ.out;
+    EXPECT_TRUE(contains(differ.out, "first differing line 5:")) << differ.out;
+
+    // A run that ends early is a difference too.
+    write_file(scratch / "g.script", "\nhello\n");
+    write_file(scratch / "g.expected", expected);
+    const Outcome shorter = run({GOLDEN_CHECK_PATH, STANDIN_PATH, scratch.path().string(), "g"});
+    EXPECT_EQ(shorter.code, 1);
+    EXPECT_TRUE(contains(shorter.out, "first difference in section 3")) << shorter.out;
+}
+
+TEST(GoldenCheck, a_runner_that_refuses_the_script_fails_the_check) {
+    Scratch scratch;
+    write_file(scratch / "g.script", "@nope\n");
+    write_file(scratch / "g.expected", "");
+    const Outcome o = run({GOLDEN_CHECK_PATH, STANDIN_PATH, scratch.path().string(), "g"});
+    EXPECT_EQ(o.code, 1);
+    EXPECT_TRUE(contains(o.out, "the runner failed")) << o.out;
+}
+
+} // namespace
