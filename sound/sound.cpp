@@ -87,10 +87,12 @@ int32_t create_tone_stream() {
 // The tail of a tone goes out once the writer has been quiet for 20 ms and everything before
 // it is in the device's hands.
 bool idle_tail_waiting(SoundStream& s) {
-    return s.queue_read.load(std::memory_order_relaxed) ==
-               s.queue_write.load(std::memory_order_acquire) &&
-           s.block_fill.load(std::memory_order_relaxed) > 0 &&
-           clock_ms() > sound.tone_last_write_ms.load(std::memory_order_relaxed) + 20;
+    if (s.queue_read.load(std::memory_order_relaxed) !=
+            s.queue_write.load(std::memory_order_acquire) ||
+        s.block_fill.load(std::memory_order_relaxed) == 0)
+        return false;
+    const int64_t last_write = sound.tone_last_write_ms.load(std::memory_order_relaxed);
+    return clock_ms() > last_write + 20;
 }
 
 void flush_idle_tail(SoundStream& s) {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -345,6 +347,31 @@ TEST_F(Sound, idle_flush_leaves_frames_not_written_by_a_tone) {
     stream_service();
     EXPECT_EQ(tone_stream()->block_fill, 4);
     EXPECT_EQ(device.played().size(), before);
+}
+
+// The writer slips in between the flush's first look and its taking the lock: the flush must
+// see the new frame and leave the block alone.
+TEST_F(Sound, a_frame_written_while_the_flush_reaches_for_the_lock_cancels_the_flush) {
+    struct HookedClock : VirtualPlatform {
+        int64_t clock_ms() override {
+            if (auto hook = std::exchange(on_read, nullptr)) hook();
+            return VirtualPlatform::clock_ms();
+        }
+        std::function<void()> on_read;
+    } clock;
+    clock.now_ms = 0;
+    platform_install(&clock);
+    snd_tone(440, 2);
+    stream_service(); // hands over the full block; the tail stays
+    SoundStream* s = tone_stream();
+    const int32_t tail = s->block_fill;
+    clock.now_ms = 100;
+    clock.on_read = [] { stream_push_frame(0.5f, std::nullopt, 1); };
+    stream_service();
+    platform_install(&vp);
+    EXPECT_EQ(s->block_fill, tail + 4);
+    EXPECT_EQ(device.queued().size(), 1u);
+    EXPECT_TRUE(sound_system().tone_data_added);
 }
 
 // ---- waiting ----
