@@ -276,7 +276,9 @@ long double data_read_number(const DataBlock& block, uint32_t type_code) {
     const uint32_t bits = type_code & type_size_mask;
     if (type_code & type_float) {
         if (bits >= 64) return v;
-        if (v > 3.402823466E+38L || v < -3.402823466E+38L) return fail(6);
+        // The limit is the double nearest 3.402823466E+38, as the item's value is a double.
+        constexpr long double single_limit = 3.402823466E+38;
+        if (v > single_limit || v < -single_limit) return fail(6);
         return v;
     }
     if (!fit_integer(v, bits, (type_code & type_unsigned) != 0, r.radix != 0)) return fail(6);

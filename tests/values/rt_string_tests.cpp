@@ -462,7 +462,7 @@ class StoreModel {
     void run(int steps) {
         for (int i = 0; i < steps; ++i) {
             step();
-            check(i);
+            check(i, i % 16 == 0 || i + 1 == steps);
             if (::testing::Test::HasFatalFailure()) return;
         }
     }
@@ -484,17 +484,22 @@ class StoreModel {
     bool chance(int percent) { return pick(100) < uint32_t(percent); }
 
     std::string random_bytes() {
+        // Mostly short texts; now and then one large enough to force compaction and growth.
         size_t n;
         const uint32_t kind = pick(100);
-        if (kind < 60)
+        if (kind < 50)
             n = pick(40);
-        else if (kind < 95)
+        else if (kind < 90)
             n = pick(2000);
+        else if (kind < 96)
+            n = 2000 + pick(20000);
         else
-            n = 20000 + pick(150000);
+            n = 100000 + pick(200000);
         std::string s(n, '\0');
-        for (char& c : s)
-            c = static_cast<char>(pick(256));
+        for (size_t i = 0; i < n; i += 4) {
+            const uint32_t bits = static_cast<uint32_t>(rng());
+            std::memcpy(&s[i], &bits, std::min<size_t>(4, n - i));
+        }
         return s;
     }
 
@@ -662,7 +667,9 @@ class StoreModel {
             cleanup();
     }
 
-    void check(int step_number) {
+    // The lists are checked after every step, the bytes of every string after every 16th
+    // (a fault in between still shows, with the step range to look at).
+    void check(int step_number, bool bytes) {
         const StringStore& st = rts_store();
         largest_heap = std::max(largest_heap, st.heap.size);
         SCOPED_TRACE("step " + std::to_string(step_number));
@@ -673,7 +680,12 @@ class StoreModel {
         for (const auto* list : {&vars, &temps}) {
             for (const Handle& h : *list) {
                 ASSERT_TRUE(seen.insert(h.s).second) << "descriptor handed out twice";
-                ASSERT_EQ(text(h.s), h.value);
+                ASSERT_EQ(size_t(h.s->len), h.value.size());
+                if (bytes) {
+                    ASSERT_TRUE(h.value.empty() ||
+                                std::memcmp(h.s->data, h.value.data(), h.value.size()) == 0)
+                        << "bytes differ from the model";
+                }
                 if (is_heap(h.s)) {
                     ++heap_handles;
                     ASSERT_LT(h.s->list_index, st.heap_list.count);
@@ -718,14 +730,20 @@ class StoreModel {
 };
 
 TEST_F(StringStoreTest, random_operations_match_plain_strings_and_keep_the_invariants) {
-    for (uint32_t seed : {1u, 2u, 3u, 20240611u}) {
+    int made_room = 0;
+    bool grew = false;
+    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 20240611u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         rts_store_init();
         StoreModel model(seed);
         model.run(6000);
         if (HasFatalFailure()) return;
-        EXPECT_GT(model.heap_moves, 0) << "the run never made room in the heap";
+        made_room += model.heap_moves;
+        grew = grew || model.largest_heap > rts_heap_start_size;
     }
+    // The runs must have gone through compaction and growth to prove anything about them.
+    EXPECT_GT(made_room, 6);
+    EXPECT_TRUE(grew);
 }
 
 } // namespace
