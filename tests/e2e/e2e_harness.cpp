@@ -1,0 +1,195 @@
+#include "tests/e2e/e2e_harness.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+void e2e_pause_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+GameProcess::GameProcess(const std::string& program, const std::string& display) {
+    pid_ = fork();
+    if (pid_ == 0) {
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+}
+
+GameProcess::~GameProcess() {
+    if (pid_ > 0 && !code_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+std::optional<int> GameProcess::wait_exit(int timeout_ms) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!code_ && pid_ > 0) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= give_up) break;
+        e2e_pause_ms(10);
+    }
+    return code_;
+}
+
+GameWindow::GameWindow(const std::string& display) {
+    d_ = XOpenDisplay(display.c_str());
+}
+
+GameWindow::~GameWindow() {
+    if (d_) XCloseDisplay(d_);
+}
+
+bool GameWindow::find(int timeout_ms, const std::string& title) {
+    if (!d_) return false;
+    for (int waited = 0; waited <= timeout_ms; waited += 20) {
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(d_, DefaultRootWindow(d_), &root, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count && !window_; ++i) {
+                char* name = nullptr;
+                if (XFetchName(d_, children[i], &name) && name) {
+                    if (title == name) window_ = children[i];
+                    XFree(name);
+                }
+            }
+            if (children) XFree(children);
+        }
+        if (window_) return true;
+        e2e_pause_ms(20);
+    }
+    return false;
+}
+
+void GameWindow::place() {
+    XMoveWindow(d_, window_, 0, 0);
+    XSync(d_, False);
+    for (int i = 0; i < 200; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d_, window_, &a) && a.x == 0 && a.y == 0 &&
+            a.map_state == IsViewable)
+            break;
+        e2e_pause_ms(10);
+    }
+    XSetInputFocus(d_, window_, RevertToPointerRoot, CurrentTime);
+    XSync(d_, False);
+}
+
+std::vector<std::pair<int, int>> GameWindow::resize(int width, int height,
+                                                    std::pair<int, int> settle, int timeout_ms) {
+    std::vector<std::pair<int, int>> sizes;
+    XSelectInput(d_, window_, StructureNotifyMask);
+    XResizeWindow(d_, window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(d_, False);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < give_up) {
+        XEvent e;
+        if (XCheckTypedWindowEvent(d_, window_, ConfigureNotify, &e)) {
+            sizes.emplace_back(e.xconfigure.width, e.xconfigure.height);
+            if (sizes.back() == settle) break;
+        } else {
+            e2e_pause_ms(5);
+        }
+    }
+    XSelectInput(d_, window_, NoEventMask);
+    return sizes;
+}
+
+std::pair<int, int> GameWindow::client_size() {
+    XWindowAttributes a;
+    if (!window_ || !XGetWindowAttributes(d_, window_, &a)) return {0, 0};
+    return {a.width, a.height};
+}
+
+ScreenPicture GameWindow::capture() {
+    ScreenPicture picture;
+    const auto [w, h] = client_size();
+    if (w <= 0 || h <= 0) return picture;
+    XImage* image = XGetImage(d_, window_, 0, 0, w, h, AllPlanes, ZPixmap);
+    if (!image) return picture;
+    picture.width = w;
+    picture.height = h;
+    picture.pixels.resize(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            picture.pixels[static_cast<size_t>(y) * w + x] =
+                static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return picture;
+}
+
+bool GameWindow::wait_screen(const std::function<bool(const DecodedScreen&)>& done, int timeout_ms,
+                             DecodedScreen* last) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        const DecodedScreen s = screen();
+        if (last) *last = s;
+        if (s.rows > 0 && done(s)) return true;
+        if (std::chrono::steady_clock::now() >= give_up) return false;
+        e2e_pause_ms(25);
+    }
+}
+
+bool GameWindow::wait_text(const std::string& text, int timeout_ms, DecodedScreen* last) {
+    return wait_screen(
+        [&](const DecodedScreen& s) { return s.text().find(text) != std::string::npos; },
+        timeout_ms, last);
+}
+
+void GameWindow::key(unsigned long keysym, bool down) {
+    const KeyCode code = XKeysymToKeycode(d_, keysym);
+    if (code == 0) return;
+    XTestFakeKeyEvent(d_, code, down ? True : False, CurrentTime);
+    XSync(d_, False);
+}
+
+void GameWindow::tap(unsigned long keysym, unsigned long modifier) {
+    if (modifier) key(modifier, true);
+    key(keysym, true);
+    key(keysym, false);
+    if (modifier) key(modifier, false);
+    // Line input polls every 10 ms; the player types slower than that.
+    e2e_pause_ms(30);
+}
+
+void GameWindow::type(const std::string& text) {
+    for (const char c : text) {
+        if (c == '\n') {
+            tap(XK_Return);
+            continue;
+        }
+        const KeySym sym = static_cast<unsigned char>(c);
+        const KeyCode code = XKeysymToKeycode(d_, sym);
+        const bool shifted = code && XkbKeycodeToKeysym(d_, code, 0, 0) != sym;
+        tap(sym, shifted ? XK_Shift_L : 0);
+    }
+}
+
+void GameWindow::send_close_request() {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window_;
+    e.xclient.message_type = XInternAtom(d_, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d_, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d_, window_, False, NoEventMask, &e);
+    XSync(d_, False);
+}

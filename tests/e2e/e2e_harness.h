@@ -1,0 +1,81 @@
+// End-to-end helpers: start a program of the game on a private X server and drive its window
+// like a player (find it, read its picture back as text, type with XTest, ask it to close).
+// No X header is included here, so that tests may include GoogleTest in any order.
+#pragma once
+
+#include "tests/e2e/screen_decoder.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+struct _XDisplay;
+
+// The program as a child process, with DISPLAY and the silent OpenAL backend
+// (ALSOFT_DRIVERS=null) in its environment. Killed by the destructor if still running.
+class GameProcess {
+  public:
+    GameProcess(const std::string& program, const std::string& display);
+    ~GameProcess();
+    GameProcess(const GameProcess&) = delete;
+    GameProcess& operator=(const GameProcess&) = delete;
+
+    // The exit code once the process has ended within timeout_ms; nothing while it runs. A
+    // process ended by a signal gives 128 + the signal number.
+    std::optional<int> wait_exit(int timeout_ms);
+    pid_t pid() const { return pid_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::optional<int> code_;
+};
+
+// The test's own connection to the server and the game's window on it.
+class GameWindow {
+  public:
+    explicit GameWindow(const std::string& display);
+    ~GameWindow();
+    GameWindow(const GameWindow&) = delete;
+    GameWindow& operator=(const GameWindow&) = delete;
+
+    // Waits for a top-level window with this title; false after timeout_ms.
+    bool find(int timeout_ms, const std::string& title = "Untitled");
+    // Moves the window wholly onto the screen (without a window manager freeglut leaves it at
+    // -1, -1, where it cannot be read back) and gives it the keyboard focus.
+    void place();
+    // Resizes the window as a user dragging its border would; returns the sizes the window
+    // then takes, in order, until it reaches settle (or timeout_ms passes).
+    std::vector<std::pair<int, int>> resize(int width, int height, std::pair<int, int> settle,
+                                            int timeout_ms);
+    // The client area's size, 0 x 0 when the window is gone.
+    std::pair<int, int> client_size();
+    // The window's picture; empty when it cannot be read.
+    ScreenPicture capture();
+    DecodedScreen screen() { return decode_screen(capture()); }
+    // Polls the picture until done holds, for at most timeout_ms; the last screen read goes
+    // to *last when given.
+    bool wait_screen(const std::function<bool(const DecodedScreen&)>& done, int timeout_ms,
+                     DecodedScreen* last = nullptr);
+    bool wait_text(const std::string& text, int timeout_ms, DecodedScreen* last = nullptr);
+
+    // Keys by X key symbol, through XTest.
+    void key(unsigned long keysym, bool down);
+    void tap(unsigned long keysym, unsigned long modifier = 0);
+    // Printable ASCII (Shift where the character needs it) and '\n' for Enter.
+    void type(const std::string& text);
+    // What a window manager sends for the close button: WM_PROTOCOLS / WM_DELETE_WINDOW.
+    void send_close_request();
+
+    _XDisplay* display() const { return d_; }
+    unsigned long window() const { return window_; }
+
+  private:
+    _XDisplay* d_ = nullptr;
+    unsigned long window_ = 0;
+};
+
+// Sleeps ms milliseconds of real time.
+void e2e_pause_ms(int ms);

@@ -1,0 +1,150 @@
+// The real program in a real window on a private Xvfb server, with OpenAL's silent backend:
+// the window's size, its picture read back cell by cell, keys through XTest, Pause, Ctrl+Break
+// and the close request.
+#include <gtest/gtest.h>
+
+#include "game/routines.h"
+#include "tests/e2e/e2e_harness.h"
+#include "tests/xvfb_fixture.h"
+
+#include <X11/keysym.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int patience_ms = 20000; // generous: the machine may be busy building
+const std::string oxen_question = "How much do you want to pay for a team of oxen? ";
+
+std::string padded(const std::string& s) {
+    return s + std::string(80 - s.size(), ' ');
+}
+std::string at_column(int column, const std::string& s) {
+    return padded(std::string(column - 1, ' ') + s);
+}
+
+class GameInWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.ready());
+        game = std::make_unique<GameProcess>(RISEN_GAME_PROGRAM, server.display());
+        window = std::make_unique<GameWindow>(server.display());
+        ASSERT_TRUE(window->find(patience_ms)) << "no window titled Untitled";
+        // The frame size is asked for once the first frame is drawn.
+        for (int i = 0; i < patience_ms / 20 && window->client_size() != std::pair{640, 400}; ++i)
+            e2e_pause_ms(20);
+        window->place();
+    }
+
+    // From the title over the key wait to the first question of the outfitting.
+    void reach_the_oxen_question() {
+        ASSERT_TRUE(window->wait_text("Press any key when you're ready to go", patience_ms));
+        window->tap(XK_space);
+        DecodedScreen s;
+        ASSERT_TRUE(window->wait_text(oxen_question, patience_ms, &s)) << s.text();
+    }
+
+    // The row that holds the oxen question, as shown now.
+    std::string question_row() {
+        const DecodedScreen s = window->screen();
+        for (int r = 1; r <= s.rows; ++r)
+            if (s.row_text(r).rfind(oxen_question, 0) == 0) return s.row_text(r);
+        return {};
+    }
+
+    XvfbServer server;
+    std::unique_ptr<GameProcess> game;
+    std::unique_ptr<GameWindow> window;
+};
+
+TEST_F(GameInWindow, window_settles_at_640x400_and_its_picture_reads_back_as_the_title) {
+    EXPECT_EQ(window->client_size(), (std::pair{640, 400}));
+    DecodedScreen s;
+    ASSERT_TRUE(window->wait_text("Press any key when you're ready to go", patience_ms, &s));
+    EXPECT_TRUE(s.all_matched()) << s.text();
+    std::string expected;
+    for (int r = 1; r <= 25; ++r) {
+        if (r == 10) {
+            expected += at_column(31, "Road of the Risen 1837");
+        } else if (r == 13) {
+            expected += at_column(28, credit_line);
+        } else if (r == 23) {
+            expected += at_column(21, "Press any key when you're ready to go");
+        } else {
+            expected += padded("");
+        }
+        expected += "\n";
+    }
+    EXPECT_EQ(s.text(), expected);
+    EXPECT_EQ(s.at(10, 31).fg, 0xAAAAAAu);
+    EXPECT_EQ(s.at(10, 31).bg, 0x000000u);
+}
+
+TEST_F(GameInWindow, resized_window_snaps_back_and_alt_enter_changes_nothing) {
+    ASSERT_TRUE(window->wait_text("Press any key when you're ready to go", patience_ms));
+    const std::vector<std::pair<int, int>> sizes =
+        window->resize(800, 500, {640, 400}, patience_ms);
+    ASSERT_GE(sizes.size(), 2u);
+    EXPECT_EQ(sizes.front(), (std::pair{800, 500}));
+    EXPECT_EQ(sizes.back(), (std::pair{640, 400}));
+
+    // Alt+Enter is swallowed by the key side: no full screen, and the key wait goes on.
+    window->tap(XK_Return, XK_Alt_L);
+    e2e_pause_ms(500);
+    EXPECT_EQ(window->client_size(), (std::pair{640, 400}));
+    DecodedScreen s;
+    EXPECT_TRUE(window->wait_text("Press any key when you're ready to go", patience_ms, &s));
+    EXPECT_EQ(s.text().find(oxen_question), std::string::npos);
+}
+
+TEST_F(GameInWindow, keys_typed_in_the_window_reach_the_program) {
+    reach_the_oxen_question();
+    window->type("12");
+    ASSERT_TRUE(window->wait_text(oxen_question + "12", patience_ms));
+    window->tap(XK_BackSpace);
+    window->type("40\n");
+    DecodedScreen s;
+    ASSERT_TRUE(window->wait_text("How much do you want to spend on food? ", patience_ms, &s))
+        << s.text();
+    EXPECT_NE(s.text().find(oxen_question + "140"), std::string::npos) << s.text();
+}
+
+TEST_F(GameInWindow, pause_freezes_the_picture_and_the_next_key_resumes_unseen) {
+    reach_the_oxen_question();
+    // The input cursor blinks: unpaused, the picture changes within a second or two.
+    const ScreenPicture before = window->capture();
+    ASSERT_TRUE(window->wait_screen(
+        [&](const DecodedScreen&) { return !(window->capture() == before); }, patience_ms));
+
+    window->tap(XK_Pause);
+    e2e_pause_ms(200);
+    const ScreenPicture frozen = window->capture();
+    for (int i = 0; i < 20; ++i) {
+        e2e_pause_ms(50);
+        ASSERT_TRUE(window->capture() == frozen) << "the picture changed while paused";
+    }
+
+    window->type("7"); // ends the pause only
+    window->type("8");
+    ASSERT_TRUE(window->wait_text(oxen_question + "8", patience_ms)) << window->screen().text();
+    EXPECT_EQ(question_row().find('7'), std::string::npos);
+}
+
+TEST_F(GameInWindow, ctrl_break_ends_the_process_with_code_0) {
+    ASSERT_TRUE(window->wait_text("Press any key", patience_ms));
+    window->tap(XK_Pause, XK_Control_L);
+    const std::optional<int> code = game->wait_exit(patience_ms);
+    ASSERT_TRUE(code.has_value()) << "still running after Ctrl+Break";
+    EXPECT_EQ(*code, 0);
+}
+
+TEST_F(GameInWindow, close_request_ends_the_process_with_code_0) {
+    reach_the_oxen_question();
+    window->send_close_request();
+    const std::optional<int> code = game->wait_exit(patience_ms);
+    ASSERT_TRUE(code.has_value()) << "still running after the close request";
+    EXPECT_EQ(*code, 0);
+}
+
+} // namespace
