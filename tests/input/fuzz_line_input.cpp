@@ -1,0 +1,225 @@
+// libFuzzer target: random key sequences typed into line input for every kind of target, random
+// fields for the field checker, and random texts for num_parse and the data reader. Besides the
+// sanitizers it checks that a floating-point target never receives an infinity or a NaN, and
+// that a valid single-precision field is the value its text converts to.
+//
+// Input: the first byte picks the mode, the second the target type, the rest is the material.
+#include "errors/errors.h"
+#include "host/flags.h"
+#include "host/platform_virtual.h"
+#include "input/keys.h"
+#include "input/line_input.h"
+#include "input/num_parse.h"
+#include "screen/text_screen.h"
+#include "values/data_block.h"
+#include "values/rt_string.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+void require(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "fuzz_line_input: %s\n", what);
+        std::abort();
+    }
+}
+
+const uint32_t target_types[] = {
+    inp_type_single, inp_type_double, inp_type_extended, inp_type_int8,
+    inp_type_int16,  inp_type_int32,  inp_type_int64,    inp_type_uint8,
+    inp_type_uint16, inp_type_uint32, inp_type_uint64,   inp_type_string,
+};
+constexpr int type_count = sizeof target_types / sizeof target_types[0];
+
+// One scripted key: a code, optionally with a modifier held around it.
+struct Press {
+    uint32_t modifier, code;
+};
+
+// Bytes to presses: most bytes are character keys; a few select an extended key or a modifier
+// for the byte that follows.
+std::vector<Press> presses_from(const uint8_t* data, size_t size) {
+    std::vector<Press> out;
+    for (size_t i = 0; i < size && out.size() < 700; ++i) {
+        const uint8_t b = data[i];
+        const bool has_next = i + 1 < size;
+        if (b >= 0xF0 && b <= 0xF3 && has_next) {
+            out.push_back({0, uint32_t{data[++i]} << 8});
+        } else if (b >= 0xF4 && b <= 0xF6 && has_next) {
+            const uint32_t mods[] = {key_left_ctrl, key_left_alt, key_left_shift};
+            out.push_back({mods[b - 0xF4], data[++i]});
+        } else {
+            out.push_back({0, b});
+        }
+    }
+    out.push_back({0, 13});
+    return out;
+}
+
+struct Target {
+    uint32_t type;
+    union {
+        float f;
+        double d;
+        long double x;
+        uint64_t bits;
+    } number;
+    RtString* text = nullptr;
+};
+
+void check_float_target(const Target& t) {
+    if (!(t.type & inp_type_float)) return;
+    switch (t.type & inp_type_size_mask) {
+    case 32:
+        require(std::isfinite(t.number.f) && std::fabs(t.number.f) <= FLT_MAX,
+                "single-precision target not finite");
+        break;
+    case 64: require(std::isfinite(t.number.d), "double-precision target not finite"); break;
+    case 256: require(std::isfinite(t.number.x), "extended target not finite"); break;
+    }
+}
+
+void fuzz_line(uint8_t selector, const uint8_t* data, size_t size) {
+    VirtualPlatformGuard guard;
+    guard.vp.record_sleeps = false;
+    // The screen is made once; each input starts on a cleared page with the cursor at 1,1.
+    txt_set_write_page(0);
+    txt_set_source_page(0);
+    txt_view_print(0, 0, 0);
+    txt_cls(0, 0, 1);
+    txt_locate(1, 1, 0, 0, 0, 3);
+    txt_view_print(1, 24, 1);
+    kbd_reset();
+    pending_error = 0;
+    stop_flag = 0;
+    display_switch = 1;
+
+    // Up to three targets: one of each table type, or a mix; sometimes whole-line mode or a
+    // fixed-length string.
+    Target targets[3];
+    int count = 1;
+    const int variant = selector / type_count;
+    targets[0].type = target_types[selector % type_count];
+    if (variant == 1) {
+        count = 3;
+        targets[1].type = inp_type_string;
+        targets[2].type = inp_type_single;
+    }
+    InputVarList& vars = inp_vars();
+    for (int i = 0; i < count; ++i) {
+        Target& t = targets[i];
+        t.number.bits = 0;
+        t.number.x = 0;
+        if (t.type & inp_type_string) {
+            t.text = rts_new(variant == 2 ? 5 : 0, 0);
+            if (variant == 2) t.text->is_fixed = 1;
+            if (variant == 3 && i == 0) t.type |= inp_type_whole_line;
+            vars[i + 1] = {t.type, t.text};
+        } else {
+            vars[i + 1] = {t.type, &t.number};
+        }
+    }
+
+    const std::vector<Press> presses = presses_from(data, size);
+    size_t next = 0;
+    int idle = 0;
+    guard.vp.on_sleep = [&](int) {
+        if (!kbd_queue_empty()) return;
+        if (next < presses.size()) {
+            const Press& p = presses[next++];
+            if (p.modifier) key_down(p.modifier);
+            key_down(p.code);
+            key_up(p.code);
+            if (p.modifier) key_up(p.modifier);
+            pause_flag = 0; // a Pause would only swallow the next key
+        } else if (++idle > 50) {
+            stop_flag = 1; // Alt+Enter never arrives as Enter: end like a closed window
+        }
+    };
+    inp_read_line(count, 1);
+    guard.vp.on_sleep = nullptr;
+
+    for (int i = 0; i < count; ++i)
+        check_float_target(targets[i]);
+    const ScreenPage* page = txt_write_page();
+    require(page->cursor_col >= 1 && page->cursor_col <= page->width, "cursor column");
+    require(page->cursor_row >= 1 && page->cursor_row <= page->height, "cursor row");
+    kbd_reset();
+    stop_flag = 0;
+}
+
+void fuzz_field(uint8_t selector, const uint8_t* data, size_t size) {
+    const uint32_t type = target_types[selector % (type_count - 1)]; // no strings
+    const auto length = static_cast<int32_t>(size);
+    const FieldCheck r = inp_check_field(data, length, type);
+    if (!r.valid || !(type & inp_type_float)) return;
+    require(std::isfinite(r.real), "valid floating field not finite");
+    if (type == inp_type_single && size > 0 && data[0] != '&') {
+        const std::string text(reinterpret_cast<const char*>(data), size);
+        require(r.real == std::strtof(text.c_str(), nullptr), "single field value");
+    }
+}
+
+void fuzz_num_parse(const uint8_t* data, size_t size) {
+    const uint32_t level = rts_temp_level();
+    pending_error = 0;
+    num_parse(rts_from_bytes(reinterpret_cast<const char*>(data), static_cast<int32_t>(size)));
+    pending_error = 0;
+    rts_release_temps(level);
+}
+
+void fuzz_data_block(uint8_t selector, const uint8_t* data, size_t size) {
+    const uint32_t level = rts_temp_level();
+    const DataBlock block{reinterpret_cast<const char*>(data), static_cast<int32_t>(size)};
+    data_reset();
+    RtString* s = rts_new(0, 0);
+    for (int reads = 0; reads < 64; ++reads) {
+        pending_error = 0;
+        const int32_t before = data_pointer;
+        if ((selector >> (reads % 8)) & 1)
+            data_read_string(block, s);
+        else
+            data_read_number(block, target_types[reads % (type_count - 1)]);
+        if (pending_error == 4) break;
+        // A refused number leaves the pointer on its item: read it as text to move on.
+        if (pending_error != 0 && data_pointer == before) {
+            pending_error = 0;
+            data_read_string(block, s);
+            if (pending_error != 0 || data_pointer == before) break;
+        }
+    }
+    pending_error = 0;
+    rts_free(s);
+    rts_release_temps(level);
+}
+
+} // namespace
+
+// The string store and the screen are made once: remaking them for every input would cost more
+// than the input itself. Every input leaves both as it found them.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    rts_store_init();
+    txt_screen_init();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    const uint8_t mode = data[0] % 4, selector = data[1];
+    data += 2;
+    size -= 2;
+    switch (mode) {
+    case 0: fuzz_line(selector % (type_count * 4), data, size); break;
+    case 1: fuzz_field(selector, data, size); break;
+    case 2: fuzz_num_parse(data, size); break;
+    case 3: fuzz_data_block(selector, data, size); break;
+    }
+    return 0;
+}
