@@ -116,6 +116,7 @@ void host_shutdown() {
         host_sleep(16);
     snd_close();
     platform().exit_process(0);
+    __builtin_unreachable();
 }
 
 void host_loop() {
@@ -158,4 +159,5 @@ void host_main(int argc, char** argv, ProgramEntry program) {
     window_run(argc, argv);
     // The window is gone (closed): the host thread ends the process.
     platform().park_forever();
+    __builtin_unreachable();
 }
