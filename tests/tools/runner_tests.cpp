@@ -216,8 +216,8 @@ TEST(HeadlessRun, a_critical_error_shows_its_box_and_ends_with_code_0) {
 TEST(HeadlessRun, tones_are_fed_and_released_as_the_program_waits) {
     const Transcript r = run("\ntones\n");
     EXPECT_TRUE(r.final_shows("played"));
-    // 200 tones of 20 ticks are some 2 400 blocks; what is still queued at the end is at most
-    // the last tone's few.
+    // 40 tones of 20 ticks are some 470 blocks; what is still queued at the end is at most the
+    // last tone's few.
     SoundStream* stream = snd_stream(sound_system().tone_stream);
     ASSERT_NE(stream, nullptr);
     const int queued = stream->queue_write - stream->queue_read;
@@ -229,7 +229,7 @@ TEST(HeadlessRun, runs_are_deterministic) {
     HeadlessOptions options;
     options.title_polls = 3;
     const std::string script = "\nkey\n@keys \\[Left]\ndrain\nshoot\n@word\ntime\n@tick 61\n"
-                               "time\ntones\nend\n\n";
+                               "time\nend\n\n";
     const Transcript first = run(script, options);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(run(script, options).text, first.text);

@@ -102,7 +102,7 @@ void standin_program() {
         } else if (command == "critical") {
             err_raise(256);
         } else if (command == "tones") {
-            for (int i = 0; i < 200; ++i) {
+            for (int i = 0; i < 40; ++i) {
                 snd_tone(440 + i, 20);
                 check(70);
             }

@@ -451,7 +451,11 @@ int HeadlessRun::run(ProgramEntry program) {
     snd_install_device(&silent);
     // Start-up as the real host does it, less the window, the fonts and the working directory.
     snd_init();
-    var_arena_init();
+    // The arena's blocks live as long as the process: a second run in the same process (tests)
+    // keeps carving from them.
+    static bool arena_made = false;
+    if (!arena_made) var_arena_init();
+    arena_made = true;
     rts_store_init();
     kbd_reset();
     host_seed_keyboard();
