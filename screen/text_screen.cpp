@@ -11,7 +11,6 @@
 #include "screen/print.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 namespace {
@@ -218,6 +217,14 @@ void fill_rows(ScreenPage* p, int first, int last, TextCell blank) {
 }
 
 } // namespace
+
+ScreenPageSet::~ScreenPageSet() {
+    for (auto& block : pool) {
+        for (int i = 0; i < pool_block; ++i) {
+            if (block[i].in_use) record_release(&block[i]);
+        }
+    }
+}
 
 ScreenPageSet& screen_pages() {
     return pages;

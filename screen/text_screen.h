@@ -129,6 +129,12 @@ struct ScreenPageSet {
     uint8_t tall_screen_allowed = 0;
     // 1: printing interprets control codes (bell, tab, line feed, ...); 0: every code prints.
     uint8_t control_codes = 1;
+
+    ScreenPageSet() = default;
+    ScreenPageSet(const ScreenPageSet&) = delete;
+    ScreenPageSet& operator=(const ScreenPageSet&) = delete;
+    // Releases the cells and palettes the records own.
+    ~ScreenPageSet();
 };
 
 ScreenPageSet& screen_pages();

@@ -538,26 +538,32 @@ TEST_F(TextScreen, a_stop_request_while_waiting_for_the_composer_parks_the_progr
 TEST_F(TextScreen, a_composer_thread_never_reads_pages_being_rebuilt) {
     workers_running = 1;
     std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
     std::thread composer([&] {
+        auto answer = [] {
+            int asked = 1;
+            composer_hold.compare_exchange_strong(asked, 2, std::memory_order_acq_rel);
+        };
         unsigned sum = 0;
         while (!done.load()) {
-            if (composer_hold.load(std::memory_order_acquire) == 1) {
-                composer_hold.store(2, std::memory_order_release);
-            }
+            answer();
             if (composer_hold.load(std::memory_order_acquire) != 0) continue;
             const ScreenPage* p = txt_display_page();
             for (int i = 0; i < p->cell_count(); ++i)
                 sum += cell_load(p->cells[i]).code;
             sum += p->cursor_col + p->cursor_row + p->pending_wrap + palette_load(*p, 7);
-            if (composer_hold.load(std::memory_order_acquire) == 1) {
-                composer_hold.store(2, std::memory_order_release);
-            }
+            answer();
+            reads.fetch_add(1);
         }
         EXPECT_GT(sum, 0u);
     });
     for (int round = 0; round < 20; ++round) {
         print("some text that scrolls and wraps across the rows of the screen", 1);
         txt_width(round % 2 ? 80 : 40, 25, 1);
+        // Let the composer read the new pages at least once while the next round prints.
+        const int seen = reads.load();
+        while (reads.load() == seen)
+            std::this_thread::yield();
     }
     done = true;
     composer.join();
