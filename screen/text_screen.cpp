@@ -350,10 +350,6 @@ void txt_locate(int row, int col, int cursor, int start, int stop, unsigned give
                 return;
             }
             p = pages.write_page;
-            if (row > p->height) {
-                err_raise(5);
-                return;
-            }
         }
     }
     if (((given & 2) && (col < 1 || col > p->width)) ||
