@@ -36,6 +36,10 @@ class GameTest : public VirtualWorld {
         protocol_start();
         game_state_init();
         kbd_set_read_hook(&GameTest::feed, this);
+        // The host thread's part in the end of the program: it answers end_flag with stop_flag.
+        vp.on_sleep = [](int) {
+            if (end_flag) stop_flag = 1;
+        };
         read_words_and_dates(g);
         read_landmarks(g);
         read_event_thresholds(g);
@@ -99,6 +103,23 @@ class GameTest : public VirtualWorld {
         return to;
     }
 
+    // Runs a piece of the game that must end the program (the end prompt answered by a key);
+    // true when it did.
+    bool run_to_program_end(const std::function<void()>& part) {
+        try {
+            part();
+        } catch (const ThreadParked&) {
+            EXPECT_EQ(end_flag, 1) << "the program stopped without ending";
+            EXPECT_FALSE(keys_left()) << "keys were left unread";
+            return end_flag == 1;
+        } catch (const GameJump&) {
+            ADD_FAILURE() << "a jump into an ending escaped";
+            return false;
+        }
+        ADD_FAILURE() << "the program did not end";
+        return false;
+    }
+
     // ---- the random numbers ----
 
     // Puts the generator where its next n draws satisfy want (a search over every state).
@@ -145,6 +166,22 @@ class GameTest : public VirtualWorld {
     // The screen as it was each time the program took a key from the typist.
     std::vector<std::vector<std::string>> seen;
 
+    // A row of the inventory: each text starting at its print zone (columns 1, 15, 29, 43, 57).
+    static std::string zones(const std::vector<std::string>& items) {
+        std::string row;
+        for (size_t i = 0; i < items.size(); ++i) {
+            row.resize(14 * i, ' ');
+            row += items[i];
+        }
+        return row.substr(0, row.find_last_not_of(' ') + 1);
+    }
+
+    // The word the last shooting test asked for.
+    std::string asked_word() const {
+        RtString* w = g.shot_words[static_cast<int>(g.word_index)];
+        return std::string(reinterpret_cast<const char*>(w->data), w->len);
+    }
+
     static int cursor_row() { return txt_write_page()->cursor_row; }
     static int cursor_col() { return txt_write_page()->cursor_col; }
 
@@ -160,8 +197,22 @@ class GameTest : public VirtualWorld {
 
     static void feed(void* self) { static_cast<GameTest*>(self)->feed_one(); }
 
+    // Like a person at the keyboard: a key comes only after the program has once found the
+    // queue empty, so that a loop that drains the queue never swallows the next key.
     void feed_one() {
-        if (!kbd_queue_empty()) return;
+        if (!kbd_queue_empty()) {
+            queue_was_empty_ = false;
+            return;
+        }
+        if (!keys_.empty() && keys_.front().kind == Key::empty) {
+            if (--keys_.front().seconds <= 0) keys_.pop_front();
+            queue_was_empty_ = true;
+            return;
+        }
+        if (!queue_was_empty_) {
+            queue_was_empty_ = true;
+            return;
+        }
         while (!keys_.empty() && keys_.front().kind == Key::tick) {
             advance_clock(keys_.front().seconds);
             keys_.pop_front();
@@ -172,21 +223,17 @@ class GameTest : public VirtualWorld {
             attention_flag = 1;
             return;
         }
-        if (keys_.front().kind == Key::empty) {
-            if (--keys_.front().seconds <= 0) keys_.pop_front();
-            return;
-        }
         Key k = keys_.front();
         keys_.pop_front();
         if (k.kind == Key::word) {
-            RtString* w = g.shot_words[static_cast<int>(g.word_index)];
-            std::string word(reinterpret_cast<const char*>(w->data), w->len);
+            const std::string word = asked_word();
             for (size_t i = 1; i < word.size(); ++i)
                 keys_.insert(keys_.begin() + (i - 1), {Key::code, (unsigned char)word[i], 0});
             keys_.insert(keys_.begin() + (word.size() - 1), {Key::code, 13, 0});
             k = {Key::code, (unsigned char)word[0], 0};
         }
         seen.push_back(rows());
+        queue_was_empty_ = false;
         key_down(k.value);
         key_up(k.value);
     }
@@ -198,4 +245,5 @@ class GameTest : public VirtualWorld {
     }
 
     std::deque<Key> keys_;
+    bool queue_was_empty_ = true;
 };

@@ -5,16 +5,6 @@
 
 namespace {
 
-// A row of the inventory: each text starting at its print zone (columns 1, 15, 29, 43, 57).
-std::string zones(const std::vector<std::string>& items) {
-    std::string row;
-    for (size_t i = 0; i < items.size(); ++i) {
-        row.resize(14 * i, ' ');
-        row += items[i];
-    }
-    return row.substr(0, row.find_last_not_of(' ') + 1);
-}
-
 class Turn : public GameTest {
   protected:
     Turn() {
@@ -135,8 +125,9 @@ TEST_F(Turn, the_inventory_drops_fractions_and_debts_of_goods_for_good_but_not_o
     g.clothing = 10.5f;
     g.supplies = -0.5f;
     ASSERT_TRUE(run([&] { print_inventory(g); }));
-    EXPECT_EQ(row(1), zones({"Cash", "Food", "Ammo", "Clothes", "Medicine, parts, etc."}));
-    EXPECT_EQ(row(2), zones({" 33.33333", " 7", " 0", " 10", " 0"}));
+    EXPECT_EQ(row(1),
+              GameTest::zones({"Cash", "Food", "Ammo", "Clothes", "Medicine, parts, etc."}));
+    EXPECT_EQ(row(2), GameTest::zones({" 33.33333", " 7", " 0", " 10", " 0"}));
     EXPECT_EQ(row(3), "");
     EXPECT_EQ(cursor_row(), 4);
     EXPECT_EQ(g.food, 7);
