@@ -110,6 +110,18 @@ TEST_F(GameInWindow, keys_typed_in_the_window_reach_the_program) {
     EXPECT_NE(s.text().find(oxen_question + "140"), std::string::npos) << s.text();
 }
 
+// Ctrl+Enter queues a line feed (ignored by line input); Ctrl+M is the control code of Enter.
+TEST_F(GameInWindow, ctrl_enter_and_ctrl_m_are_told_apart) {
+    reach_the_oxen_question();
+    window->type("150");
+    ASSERT_TRUE(window->wait_text(oxen_question + "150", patience_ms));
+    window->tap(XK_Return, XK_Control_L);
+    e2e_pause_ms(500);
+    EXPECT_EQ(window->screen().text().find("spend on food"), std::string::npos);
+    window->tap(XK_m, XK_Control_L);
+    EXPECT_TRUE(window->wait_text("How much do you want to spend on food? ", patience_ms));
+}
+
 TEST_F(GameInWindow, pause_freezes_the_picture_and_the_next_key_resumes_unseen) {
     reach_the_oxen_question();
     // The input cursor blinks: unpaused, the picture changes within a second or two.
