@@ -112,6 +112,20 @@ std::vector<std::pair<int, int>> GameWindow::resize(int width, int height,
     return sizes;
 }
 
+void GameWindow::focus_elsewhere() {
+    // A window of the test's own, off the game's window, takes the focus (the root window
+    // would pass keys on to the window under the pointer).
+    if (!other_) {
+        other_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 900, 700, 20, 20, 0, 0, 0);
+        XSelectInput(d_, other_, ExposureMask);
+        XMapWindow(d_, other_);
+        XEvent e;
+        XWindowEvent(d_, other_, ExposureMask, &e);
+    }
+    XSetInputFocus(d_, other_, RevertToPointerRoot, CurrentTime);
+    XSync(d_, False);
+}
+
 std::pair<int, int> GameWindow::client_size() {
     XWindowAttributes a;
     if (!window_ || !XGetWindowAttributes(d_, window_, &a)) return {0, 0};

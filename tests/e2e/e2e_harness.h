@@ -50,6 +50,8 @@ class GameWindow {
     // then takes, in order, until it reaches settle (or timeout_ms passes).
     std::vector<std::pair<int, int>> resize(int width, int height, std::pair<int, int> settle,
                                             int timeout_ms);
+    // Gives the keyboard focus to another window, as switching to another program would.
+    void focus_elsewhere();
     // The client area's size, 0 x 0 when the window is gone.
     std::pair<int, int> client_size();
     // The window's picture; empty when it cannot be read.
@@ -75,6 +77,7 @@ class GameWindow {
   private:
     _XDisplay* d_ = nullptr;
     unsigned long window_ = 0;
+    unsigned long other_ = 0;
 };
 
 // Sleeps ms milliseconds of real time.

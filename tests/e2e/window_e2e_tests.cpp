@@ -110,6 +110,21 @@ TEST_F(GameInWindow, keys_typed_in_the_window_reach_the_program) {
     EXPECT_NE(s.text().find(oxen_question + "140"), std::string::npos) << s.text();
 }
 
+// Alt+Tab and the like: Alt goes up while another window has the focus. Typing afterwards must
+// give plain digits, not Alt codes that line input would drop.
+TEST_F(GameInWindow, modifier_released_in_another_window_does_not_stick) {
+    reach_the_oxen_question();
+    window->key(XK_Alt_L, true);
+    e2e_pause_ms(100);
+    window->focus_elsewhere();
+    window->key(XK_Alt_L, false);
+    e2e_pause_ms(100);
+    window->place();
+    window->type("123");
+    DecodedScreen s;
+    EXPECT_TRUE(window->wait_text(oxen_question + "123", patience_ms, &s)) << s.text();
+}
+
 // Ctrl+Enter queues a line feed (ignored by line input); Ctrl+M is the control code of Enter.
 TEST_F(GameInWindow, ctrl_enter_and_ctrl_m_are_told_apart) {
     reach_the_oxen_question();
