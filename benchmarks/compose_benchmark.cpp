@@ -32,7 +32,8 @@ void present() {
 
 void unchanged_screen(benchmark::State& state) {
     prepared_screen();
-    for (auto _ : state) compose_frame(); // frame_counter stays put: no phase change
+    for (auto _ : state)
+        compose_frame(); // frame_counter stays put: no phase change
     compose_reset();
 }
 BENCHMARK(unchanged_screen);
