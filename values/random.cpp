@@ -1,5 +1,5 @@
 // rnd_next and the seeding forms that take their seed from an argument; the form that asks the
-// player lives in random_prompt.cpp, next to the screen and line input it needs.
+// player lives in random_prompt.cpp, as it needs the screen and line input.
 #include "values/random.h"
 
 #include "errors/errors.h"
@@ -41,6 +41,8 @@ void rnd_seed(double seed, int form) {
         rnd_state = folded_seed(seed) | (rnd_restart_value & 0xFF);
     } else if (form == 1) {
         rnd_state = folded_seed(seed) | (rnd_state & 0xFF);
+    } else {
+        rnd_seed_ask();
     }
 }
 

@@ -16,5 +16,9 @@ float rnd_next(float x, int given);
 // it from rnd_restart_value; any other form asks the player for a number.
 void rnd_seed(double seed, int form);
 
+// The asking form: prints "Random-number seed (-32768 to 32767)? " and reads a signed 16-bit
+// number v with line input; the state becomes v's 16 bits above the current low byte.
+void rnd_seed_ask();
+
 // The program-restart reset: state and restart value back to 0x50000.
 void rnd_restart();
