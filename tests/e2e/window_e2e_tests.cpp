@@ -145,7 +145,7 @@ TEST_F(GameInWindow, pause_freezes_the_picture_and_the_next_key_resumes_unseen) 
         [&](const DecodedScreen&) { return !(window->capture() == before); }, patience_ms));
 
     window->tap(XK_Pause);
-    e2e_pause_ms(200);
+    e2e_pause_ms(600); // the pause reaches the window thread within a timer tick or two
     const ScreenPicture frozen = window->capture();
     for (int i = 0; i < 20; ++i) {
         e2e_pause_ms(50);
