@@ -30,3 +30,17 @@ inline std::atomic<int32_t> composer_hold{0};
 inline std::atomic<uint32_t> frame_counter{0};
 // Set once the program and host threads run: page rebuilds must take composer_hold from then.
 inline std::atomic<uint8_t> workers_running{0};
+
+// Every flag back to its value at load (tests and the headless runner start runs from here).
+inline void process_flags_reset() {
+    attention_flag = 0;
+    stop_flag = 0;
+    end_flag = 0;
+    pause_flag = 0;
+    exit_request = 0;
+    threads_finished = 0;
+    display_switch = 1;
+    composer_hold = 0;
+    frame_counter = 0;
+    workers_running = 0;
+}
