@@ -145,7 +145,8 @@ SCENARIOS = {
         action="2", eat="3", tactic="1")),
     # The arrival, then another game, which ends in whatever way it ends.
     "arrival_and_again": dict(want="arrival", policy=lambda: Policy(
-        food="80", ammunition="20", clothes="50", supplies="50", tactic="2",
+        oxen="140", food="90", ammunition="15", clothes="30", supplies="50", hunt="1",
+        tactic="2",
         again=("yes", "N"))),
 }
 
