@@ -166,13 +166,28 @@ TEST(GoldenCheck, passes_a_matching_run_and_shows_the_first_differing_screen) {
     EXPECT_TRUE(contains(shorter.out, "first difference in section 3")) << shorter.out;
 }
 
-TEST(GoldenCheck, a_runner_that_refuses_the_script_fails_the_check) {
-    Scratch scratch;
-    write_file(scratch / "g.script", "@nope\n");
-    write_file(scratch / "g.expected", "");
-    const Outcome o = run({GOLDEN_CHECK_PATH, STANDIN_PATH, scratch.path().string(), "g"});
-    EXPECT_EQ(o.code, 1);
-    EXPECT_TRUE(contains(o.out, "the runner failed")) << o.out;
+TEST(GoldenCheck, a_runner_that_refuses_the_script_or_complains_fails_the_check) {
+    struct Case {
+        const char* script;
+        const char* says;
+        const char* shows;
+    } cases[] = {
+        {"@nope\n", "the runner failed (exit code 2)", "line 1: unknown directive @nope"},
+        {"\ncomplain\n", "the runner failed (it wrote to standard error)", "complaint\n"},
+    };
+    for (const Case& c : cases) {
+        Scratch scratch;
+        write_file(scratch / "g.script", c.script);
+        const Outcome update =
+            run({GOLDEN_CHECK_PATH, "--update", STANDIN_PATH, scratch.path().string(), "g"});
+        EXPECT_EQ(update.code, 1) << update.out;
+        EXPECT_FALSE(fs::exists(scratch / "g.expected"));
+        write_file(scratch / "g.expected", "");
+        const Outcome o = run({GOLDEN_CHECK_PATH, STANDIN_PATH, scratch.path().string(), "g"});
+        EXPECT_EQ(o.code, 1);
+        EXPECT_TRUE(contains(o.out, c.says)) << o.out;
+        EXPECT_TRUE(contains(o.out, c.shows)) << o.out;
+    }
 }
 
 } // namespace

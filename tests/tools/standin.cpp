@@ -1,7 +1,7 @@
 // A stand-in for the game: a title that counts its polls while it waits for a key, then a
 // loop of commands typed at a "Command" question, each exercising one thing the runner must
 // handle (single keys, drain loops, the time of day, a word to type, error dialogs, tones, the
-// end prompt).
+// end prompt, a complaint on standard error).
 #include "tests/tools/standin.h"
 
 #include "errors/errors.h"
@@ -15,6 +15,7 @@
 #include "values/rt_string.h"
 #include "values/time_text.h"
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -111,6 +112,10 @@ void standin_program() {
             host_end_program();
         } else if (command == "return") {
             return;
+        } else if (command == "complain") {
+            // What a sanitizer report looks like to the runner's callers.
+            std::fputs("complaint\n", stderr);
+            say("complained", 90);
         } else {
             say("echo " + command, 80);
         }

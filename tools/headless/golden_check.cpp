@@ -26,14 +26,20 @@ bool read_file(const std::string& path, std::string& text) {
     return true;
 }
 
-// Runs argv, collecting its standard output; returns the wait status, -1 when it cannot start.
-int run(const std::vector<std::string>& args, std::string& output) {
+// Runs argv, collecting its standard output and error; returns the wait status, -1 when it
+// cannot start.
+int run(const std::vector<std::string>& args, std::string& output, std::string& errors) {
     int pipe_fds[2];
+    char err_name[] = "/tmp/golden-check-err-XXXXXX";
+    const int err_fd = mkstemp(err_name);
+    if (err_fd < 0) return -1;
+    unlink(err_name);
     if (pipe(pipe_fds) != 0) return -1;
     const pid_t child = fork();
     if (child < 0) return -1;
     if (child == 0) {
         dup2(pipe_fds[1], 1);
+        dup2(err_fd, 2);
         close(pipe_fds[0]);
         close(pipe_fds[1]);
         std::vector<char*> argv;
@@ -52,6 +58,10 @@ int run(const std::vector<std::string>& args, std::string& output) {
     close(pipe_fds[0]);
     int status = 0;
     waitpid(child, &status, 0);
+    lseek(err_fd, 0, SEEK_SET);
+    while ((n = read(err_fd, buffer, sizeof buffer)) > 0)
+        errors.append(buffer, n);
+    close(err_fd);
     return status;
 }
 
@@ -137,13 +147,21 @@ int main(int argc, char** argv) {
     }
     args.push_back(base + ".script");
 
-    std::string actual;
-    const int status = run(args, actual);
-    if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) == 2 ||
-        WEXITSTATUS(status) == 127) {
-        std::printf("the runner failed (%s): %s\n",
-                    status >= 0 && WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "no run",
-                    runner.c_str());
+    std::string actual, errors;
+    const int status = run(args, actual, errors);
+    // A game ends with exit code 0, and says nothing on standard error: what a sanitizer
+    // reports there fails the check even when the run goes on to its end.
+    if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !errors.empty()) {
+        std::string why = "it wrote to standard error";
+        if (status < 0) {
+            why = "no run";
+        } else if (WIFSIGNALED(status)) {
+            why = strsignal(WTERMSIG(status));
+        } else if (WEXITSTATUS(status) != 0) {
+            why = "exit code " + std::to_string(WEXITSTATUS(status));
+        }
+        std::printf("the runner failed (%s): %s\n", why.c_str(), runner.c_str());
+        std::fwrite(errors.data(), 1, errors.size(), stdout);
         std::fwrite(actual.data(), 1, actual.size(), stdout);
         return 1;
     }
