@@ -169,6 +169,25 @@ TEST(HeadlessRun, a_close_or_an_empty_script_before_the_first_key_ends_at_the_ti
     }
 }
 
+TEST(HeadlessRun, a_script_that_runs_out_ends_at_the_second_empty_read_in_a_row) {
+    // Not at the first key's N + 1-th read: with no key left there is no first key to wait for.
+    struct Case {
+        const char* script;
+        int title_polls;
+        int polls_at_the_end;
+    } cases[] = {
+        {"", 0, 2}, {"", 5, 2}, {"@tick 3\n@keys\n", 5, 2}, {"@close\n", 5, 6}, {"@close\n", 0, 1},
+    };
+    for (const Case& c : cases) {
+        HeadlessOptions options;
+        options.title_polls = c.title_polls;
+        const Transcript r = run(c.script, options);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(standin_title_polls, c.polls_at_the_end)
+            << '"' << c.script << "\" with " << c.title_polls << " title polls";
+    }
+}
+
 TEST(HeadlessRun, the_end_prompt_takes_the_next_key_and_ends_the_program) {
     const Transcript r = run("\nend\n@keys x\nnever\n");
     EXPECT_EQ(r.code, 0);

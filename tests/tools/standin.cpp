@@ -44,10 +44,9 @@ std::string ask(RtString* answer, const std::string& prompt, uint32_t statement)
     return std::string(reinterpret_cast<const char*>(answer->data), answer->len);
 }
 
-// Polls the key queue until a key comes; returns the key's bytes and how many polls found
-// nothing.
+// Polls the key queue until a key comes and returns the key's bytes; polls counts the reads
+// that found nothing.
 std::string wait_key(int& polls, uint32_t statement) {
-    polls = 0;
     for (;;) {
         const uint32_t level = rts_temp_level();
         RtString* key = kbd_inkey();
@@ -61,15 +60,18 @@ std::string wait_key(int& polls, uint32_t statement) {
 
 } // namespace
 
+int standin_title_polls = 0;
+
 void standin_program() {
     RtString* answer = rts_new(0, 0);
     say("STAND-IN", 1);
-    int polls = 0;
-    wait_key(polls, 2);
-    say("polls " + std::to_string(polls), 3);
+    standin_title_polls = 0;
+    wait_key(standin_title_polls, 2);
+    say("polls " + std::to_string(standin_title_polls), 3);
     for (;;) {
         const std::string command = ask(answer, "Command", 10);
         if (command == "key") {
+            int polls = 0;
             const std::string bytes = wait_key(polls, 20);
             std::string codes = "key";
             for (char c : bytes)

@@ -115,6 +115,7 @@ class HeadlessRun {
     void request_close();
     void wake_host();
     void host_cycles();
+    bool script_has_more() const;
     bool on_program_thread() const { return std::this_thread::get_id() == program_id_.load(); }
 
     void write(const std::string& text);
@@ -191,14 +192,28 @@ void HeadlessRun::on_read() {
         show_screen();
     }
     if (kbd_queue_empty()) {
-        // The first key waits for its N empty reads; every later one for two empty reads in a
-        // row, so that a loop draining the queue never swallows a script key.
-        const bool wanted =
-            first_delivered_ ? previous_read_empty_ : empty_reads_ == options_.title_polls;
+        // The first key waits for its N empty reads; every later one, and the end of a script
+        // that has run out, for two empty reads in a row, so that a loop draining the queue
+        // never swallows a script key.
+        const bool wanted = first_delivered_ || !script_has_more()
+                                ? previous_read_empty_
+                                : empty_reads_ == options_.title_polls;
         if (wanted) deliver();
     }
     previous_read_empty_ = kbd_queue_empty();
     if (!first_delivered_ && previous_read_empty_) ++empty_reads_;
+}
+
+// Whether anything but clock ticks is left: a key to type or a close to request.
+bool HeadlessRun::script_has_more() const {
+    for (size_t i = entry_; i < script_.entries.size(); ++i) {
+        const ScriptEntry& entry = script_.entries[i];
+        if (entry.kind != ScriptEntry::Kind::tick &&
+            (entry.kind != ScriptEntry::Kind::keys || !entry.codes.empty())) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Moves the script on to its next key and pushes it (printing the screen first when the key
