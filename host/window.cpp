@@ -155,6 +155,7 @@ void glut_reshape(int width, int height) {
     on_reshape(width, height);
 }
 void glut_close() {
+    window.closed = true;
     on_window_event(1, 0, 0);
 }
 
@@ -265,6 +266,7 @@ void on_reshape(int width, int height) {
 }
 
 void on_redisplay_timer(int value) {
+    if (window.closed) return; // not re-armed: the window is gone
     take_watched_events();
     glutPostRedisplay();
     glutTimerFunc(redisplay_ms, on_redisplay_timer, value);

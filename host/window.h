@@ -52,6 +52,9 @@ struct WindowState {
     uint32_t ctrl_press[256] = {};
     // The mouse, recorded only.
     int mouse_x = 0, mouse_y = 0, mouse_buttons = 0, mouse_wheel = 0;
+    // The close request came: freeglut destroys the window, and any later call that needs it
+    // (a redisplay from a timer due in the same loop pass) makes freeglut end the process.
+    bool closed = false;
 };
 WindowState& window_state();
 
