@@ -9,7 +9,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -18,14 +22,28 @@ void e2e_pause_ms(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-GameProcess::GameProcess(const std::string& program, const std::string& display) {
+GameProcess::GameProcess(const std::string& program, const std::string& display,
+                         const GameLaunch& launch) {
+    // A file, not a pipe: nobody reads while the program runs, and a full pipe would stop it.
+    char path[] = "/tmp/risen-e2e-stderr-XXXXXX";
+    const int err = mkstemp(path);
+    if (err >= 0) stderr_path_ = path;
     pid_ = fork();
     if (pid_ == 0) {
+        if (err >= 0) dup2(err, STDERR_FILENO);
+        if (!launch.working_directory.empty() && chdir(launch.working_directory.c_str()) != 0)
+            _exit(126);
         setenv("DISPLAY", display.c_str(), 1);
-        setenv("ALSOFT_DRIVERS", "null", 1);
+        for (const auto& [name, value] : launch.environment) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
+    if (err >= 0) close(err);
 }
 
 GameProcess::~GameProcess() {
@@ -33,6 +51,19 @@ GameProcess::~GameProcess() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
+    if (!stderr_path_.empty()) std::remove(stderr_path_.c_str());
+}
+
+std::string GameProcess::stderr_text() const {
+    std::ifstream in(stderr_path_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string GameProcess::working_directory() const {
+    if (pid_ <= 0 || code_) return {};
+    std::error_code error;
+    const auto cwd = std::filesystem::read_symlink("/proc/" + std::to_string(pid_) + "/cwd", error);
+    return error ? std::string() : cwd.string();
 }
 
 std::optional<int> GameProcess::wait_exit(int timeout_ms) {
@@ -47,6 +78,38 @@ std::optional<int> GameProcess::wait_exit(int timeout_ms) {
         e2e_pause_ms(10);
     }
     return code_;
+}
+
+WindowWatch::WindowWatch(const std::string& display) {
+    d_ = XOpenDisplay(display.c_str());
+    if (!d_) return;
+    XSelectInput(d_, DefaultRootWindow(d_), SubstructureNotifyMask);
+    XSync(d_, False);
+}
+
+WindowWatch::~WindowWatch() {
+    if (d_) XCloseDisplay(d_);
+}
+
+void WindowWatch::drain() {
+    if (!d_) return;
+    XSync(d_, False);
+    while (XPending(d_)) {
+        XEvent e;
+        XNextEvent(d_, &e);
+        if (e.type == CreateNotify) ++created_;
+        if (e.type == MapNotify) ++mapped_;
+    }
+}
+
+int WindowWatch::created() {
+    drain();
+    return created_;
+}
+
+int WindowWatch::mapped() {
+    drain();
+    return mapped_;
 }
 
 GameWindow::GameWindow(const std::string& display) {

@@ -14,11 +14,22 @@
 
 struct _XDisplay;
 
-// The program as a child process, with DISPLAY and the silent OpenAL backend
-// (ALSOFT_DRIVERS=null) in its environment. Killed by the destructor if still running.
+// How a GameProcess is started, beyond DISPLAY.
+struct GameLaunch {
+    // Folder to start in; empty: the test's own. A relative program path is taken from here.
+    std::string working_directory;
+    // Changes to the environment, in order: a value sets the variable, nothing unsets it. The
+    // default chooses OpenAL's silent backend.
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment = {
+        {"ALSOFT_DRIVERS", "null"}};
+};
+
+// The program as a child process. Its standard error goes to a file the test can read.
+// Killed by the destructor if still running.
 class GameProcess {
   public:
-    GameProcess(const std::string& program, const std::string& display);
+    GameProcess(const std::string& program, const std::string& display,
+                const GameLaunch& launch = {});
     ~GameProcess();
     GameProcess(const GameProcess&) = delete;
     GameProcess& operator=(const GameProcess&) = delete;
@@ -27,10 +38,35 @@ class GameProcess {
     // process ended by a signal gives 128 + the signal number.
     std::optional<int> wait_exit(int timeout_ms);
     pid_t pid() const { return pid_; }
+    // What the process wrote to standard error so far.
+    std::string stderr_text() const;
+    // The process's current working directory; empty once it has ended.
+    std::string working_directory() const;
 
   private:
     pid_t pid_ = -1;
     std::optional<int> code_;
+    std::string stderr_path_;
+};
+
+// Records every window created on the display from construction on, by any client; lets a
+// test tell that a program never showed one.
+class WindowWatch {
+  public:
+    explicit WindowWatch(const std::string& display);
+    ~WindowWatch();
+    WindowWatch(const WindowWatch&) = delete;
+    WindowWatch& operator=(const WindowWatch&) = delete;
+
+    bool ready() const { return d_ != nullptr; }
+    // Windows created and windows mapped since construction, as the server reported them.
+    int created();
+    int mapped();
+
+  private:
+    void drain();
+    _XDisplay* d_ = nullptr;
+    int created_ = 0, mapped_ = 0;
 };
 
 // The test's own connection to the server and the game's window on it.

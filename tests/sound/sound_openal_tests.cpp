@@ -4,6 +4,7 @@
 // queued, but for the mixer's rounding.
 #include "sound/sound.h"
 
+#include "tests/e2e/wave_analysis.h"
 #include "tests/flags_fixture.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -30,84 +29,6 @@ struct Tone {
 
 const std::vector<Tone> fanfare = {{220, 3},   {293.26, 3}, {348.48, 3},
                                    {414.7, 5}, {348.48, 2}, {414.7, 10}};
-
-struct Recording {
-    int channels = 0, rate = 0, bits = 0;
-    std::vector<int16_t> samples;
-};
-
-uint32_t le32(const uint8_t* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-// Reads a RIFF/WAVE file: the format of its fmt chunk and the samples of its data chunk.
-bool read_wave(const std::string& path, Recording& out) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
-        std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
-        return false;
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-        const uint32_t size = le32(&bytes[at + 4]);
-        const uint8_t* body = &bytes[at + 8];
-        if (std::memcmp(&bytes[at], "fmt ", 4) == 0) {
-            out.channels = le16(body + 2);
-            out.rate = static_cast<int>(le32(body + 4));
-            out.bits = le16(body + 14);
-        } else if (std::memcmp(&bytes[at], "data", 4) == 0) {
-            const size_t n = std::min<size_t>(size, bytes.size() - at - 8) / 2;
-            out.samples.resize(n);
-            std::memcpy(out.samples.data(), body, n * 2);
-            return out.channels != 0;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return false;
-}
-
-std::vector<int16_t> streamed_tone(const Tone& t) {
-    const ToneBuffer tone = tone_generate(t.frequency, t.ticks / 18.2, 1.0);
-    std::vector<int16_t> out;
-    for (int64_t i = 0; i < tone.bytes / 4; ++i) {
-        out.push_back(static_cast<int16_t>(tone.samples[2 * i] / 32768.0 * 32767.0));
-    }
-    return out;
-}
-
-// A run of one tone found by its rising zero crossings.
-struct Segment {
-    double start = 0, end = 0; // frames
-    int periods = 0;
-    double frequency() const { return periods * 44100.0 / (end - start); }
-};
-
-// Splits the signal at the points where the period between rising zero crossings changes.
-std::vector<Segment> segments_of(const std::vector<int16_t>& x) {
-    std::vector<double> rises;
-    for (size_t i = 1; i < x.size(); ++i) {
-        if (x[i] > 0 && x[i - 1] <= 0) {
-            rises.push_back(static_cast<double>(i - 1) +
-                            static_cast<double>(-x[i - 1]) / (x[i] - x[i - 1]));
-        }
-    }
-    std::vector<Segment> out;
-    for (size_t j = 0; j + 1 < rises.size(); ++j) {
-        const double period = rises[j + 1] - rises[j];
-        if (!out.empty() && out.back().periods > 0 &&
-            std::abs(period - (out.back().end - out.back().start) / out.back().periods) <
-                0.03 * period) {
-            out.back().end = rises[j + 1];
-            ++out.back().periods;
-        } else {
-            out.push_back({rises[j], rises[j + 1], 1});
-        }
-    }
-    return out;
-}
 
 class SoundThroughOpenAl : public ::testing::Test {
   protected:
@@ -173,7 +94,7 @@ TEST_F(SoundThroughOpenAl, the_fanfare_is_recorded_in_order_at_its_pitches_witho
     std::vector<size_t> starts;
     for (const Tone& t : fanfare) {
         starts.push_back(expected.size());
-        const auto tone = streamed_tone(t);
+        const auto tone = queued_tone(t.frequency, t.ticks);
         expected.insert(expected.end(), tone.begin(), tone.end());
     }
     const size_t padded = (expected.size() + 4095) / 4096 * 4096;
@@ -203,7 +124,7 @@ TEST_F(SoundThroughOpenAl, the_fanfare_is_recorded_in_order_at_its_pitches_witho
     const size_t origin = first - 1;
     std::printf("recorded %zu frames; the fanfare starts at frame %zu\n", left.size(), origin);
 
-    const std::vector<Segment> found = segments_of(left);
+    const std::vector<ToneSegment> found = tone_segments(left);
     ASSERT_EQ(found.size(), fanfare.size());
     size_t last_sound = left.size() - 1;
     while (left[last_sound] == 0)
