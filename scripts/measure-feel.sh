@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Measures how the game feels: key -> picture latency while typing an answer, CPU while waiting
+# at a prompt, memory beyond a bare freeglut window, and memory over 1,000 restarts. Builds a
+# release build of the game and the probes (in build-feel, or the folder given), runs each
+# probe on its own private Xvfb server with OpenAL Soft's silent backend, and prints the figures.
+#
+#     scripts/measure-feel.sh [BUILD_DIR]
+#
+# Needs what ./test installs (Xvfb, python3). The figures depend on the machine: run it on an
+# otherwise idle one.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-feel}
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRISEN_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target road-of-the-risen risen-headless probe-bare-window \
+    probe-latency probe-idle-cpu probe-memory >/dev/null
+
+export ALSOFT_DRIVERS=null
+probes=$build/tools/probes
+echo "== $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "== latency (targets: p50 <= 25 ms, p95 <= 45 ms)"
+"$probes/probe-latency" --keys 400
+echo "== CPU at a prompt (target: <= 1.5 % of one core)"
+"$probes/probe-idle-cpu" --seconds 10
+echo "== memory beyond a bare freeglut window (target: <= 20 MB)"
+"$probes/probe-memory"
+echo "== memory over restarts (target: flat within 5 %)"
+python3 tools/probes/restart_memory.py --runner "$build/tools/headless/risen-headless" --games 1000

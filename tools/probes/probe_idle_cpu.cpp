@@ -1,0 +1,73 @@
+// probe-idle-cpu: the processor time the game takes while it waits at a typed-line prompt
+// (the oxen question, nothing typed), from the kernel's counts over a stretch of seconds: the
+// whole process from /proc/<pid>/stat, each thread from /proc/<pid>/task/*/schedstat.
+//
+// For scale it then measures the bare freeglut window of the memory probe (its only work an
+// 8 ms redisplay timer, as the game's window has) over the same stretch.
+//
+//     probe-idle-cpu [--seconds S] [--program PATH] [--bare PATH] [--display :N]
+#include "tools/probes/probe_support.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <thread>
+
+int main(int argc, char** argv) {
+    ProbeOptions options;
+    if (!options.parse(argc, argv, {"seconds", "program", "bare", "display"})) return 2;
+    const int seconds = options.get_int("seconds", 10);
+
+    PromptSession session(options.get("display", ""));
+    std::string why;
+    if (!session.start(options.get("program", RISEN_GAME_PROGRAM), why)) {
+        std::fprintf(stderr, "probe-idle-cpu: %s\n", why.c_str());
+        return 1;
+    }
+    const pid_t pid = session.game().pid();
+    // The echo of the last key and the window's settling are over after a second.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    const auto start = std::chrono::steady_clock::now();
+    const long long before = process_ticks(pid);
+    std::map<pid_t, ThreadTime> threads_before;
+    for (const ThreadTime& t : thread_times(pid))
+        threads_before[t.tid] = t;
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const long long after = process_ticks(pid);
+    const std::vector<ThreadTime> threads = thread_times(pid);
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    const double tick = 1.0 / static_cast<double>(ticks_per_second());
+    std::printf("CPU while waiting at a typed-line prompt, over %.1f s\n", wall);
+    std::printf("  whole process: %.2f %% of one core (%lld ticks of %.0f ms)\n",
+                100.0 * (after - before) * tick / wall, after - before, tick * 1000);
+    std::printf("  by thread, in the order they started (the first is the window thread):\n");
+    double sum = 0;
+    for (const ThreadTime& t : threads) {
+        const auto it = threads_before.find(t.tid);
+        const ThreadTime before_t = it == threads_before.end() ? ThreadTime{} : it->second;
+        const double share = 100.0 * (t.cpu_ns - before_t.cpu_ns) / 1e9 / wall;
+        sum += share;
+        std::printf("    %-7d %-16s %5.2f %%  %6.1f wake-ups/s  waits in %s\n", t.tid,
+                    t.name.c_str(), share, (t.wakeups - before_t.wakeups) / wall,
+                    t.waits_in.c_str());
+    }
+    std::printf("  threads together: %.2f %%\n", sum);
+
+    setenv("RISEN_BARE_DRAW_PIXELS", "0", 1);
+    GameProcess bare(options.get("bare", RISEN_BARE_WINDOW), session.display());
+    // Its start-up (the renderer's set-up) is over after two seconds.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const long long bare_before = process_ticks(bare.pid());
+    const auto bare_start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const long long bare_after = process_ticks(bare.pid());
+    const double bare_wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - bare_start).count();
+    std::printf("  for scale, a bare freeglut window with an 8 ms redisplay timer: %.2f %%\n",
+                100.0 * (bare_after - bare_before) * tick / bare_wall);
+    return 0;
+}
