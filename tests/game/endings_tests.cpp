@@ -198,9 +198,10 @@ TEST_F(Endings, a_yes_or_no_is_read_from_the_first_character_alone) {
         for (const std::string& r : rows())
             if (r.rfind("Don't", 0) == 0) complaints.push_back(r);
         EXPECT_EQ(complaints, c.complaints) << c.answers[0];
-        if (!c.complaints.empty())
+        if (!c.complaints.empty()) {
             EXPECT_TRUE(
                 shows("Please enter Y for 'yes' or N for 'no.' Which is it? " + c.answers.back()));
+        }
     }
 }
 
