@@ -26,7 +26,7 @@ GameProcess::GameProcess(const std::string& program, const std::string& display,
                          const GameLaunch& launch) {
     // A file, not a pipe: nobody reads while the program runs, and a full pipe would stop it.
     char path[] = "/tmp/risen-e2e-stderr-XXXXXX";
-    const int err = mkstemp(path);
+    const int err = launch.capture_stderr ? mkstemp(path) : -1;
     if (err >= 0) stderr_path_ = path;
     pid_ = fork();
     if (pid_ == 0) {

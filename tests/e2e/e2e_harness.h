@@ -22,10 +22,11 @@ struct GameLaunch {
     // default chooses OpenAL's silent backend.
     std::vector<std::pair<std::string, std::optional<std::string>>> environment = {
         {"ALSOFT_DRIVERS", "null"}};
+    // Standard error into a file for stderr_text(); otherwise it is the test's own.
+    bool capture_stderr = false;
 };
 
-// The program as a child process. Its standard error goes to a file the test can read.
-// Killed by the destructor if still running.
+// The program as a child process. Killed by the destructor if still running.
 class GameProcess {
   public:
     GameProcess(const std::string& program, const std::string& display,
@@ -38,7 +39,7 @@ class GameProcess {
     // process ended by a signal gives 128 + the signal number.
     std::optional<int> wait_exit(int timeout_ms);
     pid_t pid() const { return pid_; }
-    // What the process wrote to standard error so far.
+    // What the process wrote to standard error so far, when captured.
     std::string stderr_text() const;
     // The process's current working directory; empty once it has ended.
     std::string working_directory() const;

@@ -90,6 +90,7 @@ class GameRecorded : public ::testing::Test {
         GameLaunch launch;
         launch.working_directory = folder;
         launch.environment = {{"ALSOFT_DRIVERS", std::nullopt}, {"ALSOFT_CONF", conf}};
+        launch.capture_stderr = true;
         const fs::path program = fs::canonical(RISEN_GAME_PROGRAM);
         program_folder = program.parent_path().string();
         game = std::make_unique<GameProcess>(fs::relative(program, folder).string(),
@@ -323,6 +324,7 @@ TEST(GameWithoutAudio, exits_111_with_its_advice_and_never_shows_a_window) {
 
     GameLaunch launch;
     launch.environment = {{"ALSOFT_DRIVERS", "nonexistent"}, {"ALSOFT_CONF", std::nullopt}};
+    launch.capture_stderr = true;
     GameProcess game(RISEN_GAME_PROGRAM, server.display(), launch);
     const std::optional<int> code = game.wait_exit(patience_ms);
     ASSERT_TRUE(code.has_value()) << "still running without an audio device";
