@@ -2,9 +2,11 @@
 // types an answer. At the oxen question it presses a digit, then Backspace, over and over
 // through XTest, and times each press until the answer's next cell, read back from the X
 // server, shows the digit (or shows it gone). Presses come at random intervals so that they
-// fall at every phase of the program's polls and the host's compose cycle.
+// fall at every phase of the program's polls and the host's compose cycle. The picture is read
+// every millisecond by default: each read is work for the X server, which shares the processor
+// with the game, so polling much faster makes the game slower.
 //
-//     probe-latency [--keys N] [--program PATH] [--display :N] [--samples FILE]
+//     probe-latency [--keys N] [--poll-us N] [--program PATH] [--display :N] [--samples FILE]
 #include "tools/probes/probe_support.h"
 
 #include <X11/Xlib.h>
@@ -34,9 +36,10 @@ int cell_inked(Display* d, Window w, int row, int column) {
     return inked;
 }
 
-// Presses and releases a key, then polls the cell until it is inked as wanted; the time from
-// the press to the picture in milliseconds, or a negative value after the time limit.
-double time_key(Display* d, Window w, KeySym sym, int row, int column, bool want_ink) {
+// Presses and releases a key, then polls the cell every poll_us until it is inked as wanted;
+// the time from the press to the picture in milliseconds, or a negative value after the time
+// limit.
+double time_key(Display* d, Window w, KeySym sym, int row, int column, bool want_ink, int poll_us) {
     const KeyCode code = XKeysymToKeycode(d, sym);
     const auto pressed = Clock::now();
     XTestFakeKeyEvent(d, code, True, CurrentTime);
@@ -46,7 +49,7 @@ double time_key(Display* d, Window w, KeySym sym, int row, int column, bool want
     while (Clock::now() < give_up) {
         if (cell_inked(d, w, row, column) == (want_ink ? 1 : 0))
             return std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
-        std::this_thread::sleep_for(std::chrono::microseconds(250));
+        std::this_thread::sleep_for(std::chrono::microseconds(poll_us));
     }
     return -1;
 }
@@ -66,8 +69,9 @@ void report(const char* what, const std::vector<double>& ms) {
 
 int main(int argc, char** argv) {
     ProbeOptions options;
-    if (!options.parse(argc, argv, {"keys", "program", "display", "samples"})) return 2;
+    if (!options.parse(argc, argv, {"keys", "poll-us", "program", "display", "samples"})) return 2;
     const int keys = options.get_int("keys", 200);
+    const int poll_us = options.get_int("poll-us", 1000);
 
     PromptSession session(options.get("display", ""));
     std::string why;
@@ -90,11 +94,11 @@ int main(int argc, char** argv) {
         const bool digit = i % 2 == 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms(random)));
         const double ms =
-            time_key(d, w, digit ? XK_1 + i / 2 % 9 : XK_BackSpace, row, column, digit);
+            time_key(d, w, digit ? XK_1 + i / 2 % 9 : XK_BackSpace, row, column, digit, poll_us);
         if (ms < 0) {
             ++lost;
             // Bring the answer back to empty before going on.
-            if (digit) time_key(d, w, XK_BackSpace, row, column, false);
+            if (digit) time_key(d, w, XK_BackSpace, row, column, false, poll_us);
             continue;
         }
         (digit ? typed : erased).push_back(ms);

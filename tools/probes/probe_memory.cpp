@@ -10,7 +10,8 @@
 // the figure to compare: Pss and private memory depend on what else runs on the machine.
 //
 //     probe-memory [--program PATH] [--bare PATH] [--settle-ms N] [--mappings 1]
-//                  [--display :N]
+//                  [--display :N]   (the display for the game; bare windows get servers of their
+//                  own)
 // --mappings 1 also lists the large anonymous mappings of each.
 #include "tools/probes/probe_support.h"
 
@@ -25,12 +26,16 @@ struct Measured {
     MemoryFigures figures;
 };
 
-bool measure_bare(const std::string& program, const std::string& display, const char* draw,
-                  bool audio, int settle_ms, Measured& out) {
+// Each bare window gets a server of its own, so that no window of an earlier one is mistaken
+// for it while that one goes away.
+bool measure_bare(const std::string& program, const char* draw, bool audio, int settle_ms,
+                  Measured& out) {
     setenv("RISEN_BARE_DRAW_PIXELS", draw, 1);
     setenv("RISEN_BARE_OPENAL", audio ? "1" : "0", 1);
-    GameProcess bare(program, display);
-    GameWindow window(display);
+    ProbeXServer server;
+    if (server.display().empty()) return false;
+    GameProcess bare(program, server.display());
+    GameWindow window(server.display());
     if (!wait_for_window(window, {640, 400}, probe_patience_ms)) return false;
     e2e_pause_ms(settle_ms);
     return read_memory(bare.pid(), out.figures);
@@ -71,11 +76,6 @@ int main(int argc, char** argv) {
     const int settle_ms = options.get_int("settle-ms", 3000);
     const std::string bare_program = options.get("bare", RISEN_BARE_WINDOW);
 
-    PromptSession session(options.get("display", ""));
-    if (session.display().empty()) {
-        std::fprintf(stderr, "probe-memory: Xvfb did not start\n");
-        return 1;
-    }
     std::vector<Measured> rows = {
         {"bare freeglut window", {}},
         {"bare window, one glDrawPixels", {}},
@@ -84,13 +84,14 @@ int main(int argc, char** argv) {
         {"game at the oxen question", {}},
         {"game at the first report", {}},
     };
-    if (!measure_bare(bare_program, session.display(), "0", false, settle_ms, rows[0]) ||
-        !measure_bare(bare_program, session.display(), "1", false, settle_ms, rows[1]) ||
-        !measure_bare(bare_program, session.display(), "every", false, settle_ms, rows[2]) ||
-        !measure_bare(bare_program, session.display(), "every", true, settle_ms, rows[3])) {
-        std::fprintf(stderr, "probe-memory: the bare window did not come up\n");
-        return 1;
+    const char* draws[] = {"0", "1", "every", "every"};
+    for (int i = 0; i < 4; ++i) {
+        if (!measure_bare(bare_program, draws[i], i == 3, settle_ms, rows[i])) {
+            std::fprintf(stderr, "probe-memory: the %s did not come up\n", rows[i].what.c_str());
+            return 1;
+        }
     }
+    PromptSession session(options.get("display", ""));
     std::string why;
     if (!session.start(options.get("program", RISEN_GAME_PROGRAM), why)) {
         std::fprintf(stderr, "probe-memory: %s\n", why.c_str());
