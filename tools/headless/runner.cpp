@@ -444,16 +444,7 @@ std::string HeadlessRun::cursor_row_codes() const {
 // ---- the run ----
 
 void reset_process_state() {
-    attention_flag = 0;
-    stop_flag = 0;
-    end_flag = 0;
-    pause_flag = 0;
-    exit_request = 0;
-    threads_finished = 0;
-    display_switch = 1;
-    composer_hold = 0;
-    frame_counter = 0;
-    workers_running = 0;
+    process_flags_reset();
     pending_error = 0;
     error_statement = 0;
 }
