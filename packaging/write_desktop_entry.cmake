@@ -1,5 +1,15 @@
-# Writes the desktop entry at install time, when the prefix is final. Expects desktop_in,
-# desktop_out and program (the installed program's full path, without DESTDIR).
+# Writes and installs the desktop entry at install time, when the prefix is final. Expects
+# desktop_in, staging_dir, bindir and applications_dir (both relative to the prefix, or
+# absolute).
+
+set(program "${bindir}/road-of-the-risen")
+if(NOT IS_ABSOLUTE "${program}")
+  set(program "${CMAKE_INSTALL_PREFIX}/${program}")
+endif()
+set(destination "${applications_dir}")
+if(NOT IS_ABSOLUTE "${destination}")
+  set(destination "${CMAKE_INSTALL_PREFIX}/${destination}")
+endif()
 
 # Exec is a quoted argument: ", `, $ and \ take a backslash, % doubles; then, like every string
 # value of the entry, each backslash is written twice.
@@ -13,4 +23,11 @@ string(REPLACE "\\" "\\\\" exec "${exec}")
 set(RISEN_EXEC "\"${exec}\"")
 string(REPLACE "\\" "\\\\" RISEN_TRY_EXEC "${program}")
 
-configure_file("${desktop_in}" "${desktop_out}" @ONLY)
+# A file of its own for each install, so that installs side by side (the tests) cannot mix up
+# their entries; file(INSTALL) adds DESTDIR and records the file in the manifest.
+string(RANDOM LENGTH 16 tag)
+set(staged "${staging_dir}/road-of-the-risen.desktop.${tag}")
+configure_file("${desktop_in}" "${staged}" @ONLY)
+file(INSTALL DESTINATION "${destination}" TYPE FILE RENAME road-of-the-risen.desktop
+     FILES "${staged}")
+file(REMOVE "${staged}")

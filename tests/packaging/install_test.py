@@ -2,9 +2,9 @@
 """Installs the build into a fresh temporary prefix and checks what a desktop needs there: the
 program, the desktop entry that starts it by its installed path, and the icons the entry names.
 
-    install_test.py BUILD_DIR prefix    cmake --install BUILD_DIR --prefix TMP
-    install_test.py BUILD_DIR destdir   DESTDIR=TMP cmake --install BUILD_DIR --prefix /usr
-                                        (a package build: files staged, paths without TMP)
+    install_test.py CMAKE BUILD_DIR prefix    cmake --install BUILD_DIR --prefix TMP
+    install_test.py CMAKE BUILD_DIR destdir   DESTDIR=TMP cmake --install BUILD_DIR --prefix /usr
+                                              (a package build: files staged, paths without TMP)
 """
 
 import os
@@ -24,12 +24,12 @@ def fail(why):
     sys.exit(1)
 
 
-def install(build_dir, prefix, destdir=None):
+def install(cmake, build_dir, prefix, destdir=None):
     env = dict(os.environ)
     env.pop("DESTDIR", None)
     if destdir:
         env["DESTDIR"] = destdir
-    run = subprocess.run(["cmake", "--install", build_dir, "--prefix", prefix], env=env,
+    run = subprocess.run([cmake, "--install", build_dir, "--prefix", prefix], env=env,
                          capture_output=True, text=True)
     if run.returncode != 0:
         fail("cmake --install failed:\n" + run.stdout + run.stderr)
@@ -111,15 +111,15 @@ def check(root, prefix):
 
 
 def main():
-    build_dir, case = sys.argv[1], sys.argv[2]
+    cmake, build_dir, case = sys.argv[1:4]
     with tempfile.TemporaryDirectory(prefix="risen-install-") as temp:
         if case == "prefix":
             # A prefix a user might choose, with characters the entry must quote.
             prefix = os.path.join(temp, "Road games 100%")
-            install(build_dir, prefix)
+            install(cmake, build_dir, prefix)
             check(prefix, prefix)
         elif case == "destdir":
-            install(build_dir, "/usr", destdir=temp)
+            install(cmake, build_dir, "/usr", destdir=temp)
             check(os.path.join(temp, "usr"), "/usr")
         else:
             fail("unknown case " + case)
