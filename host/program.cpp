@@ -7,7 +7,7 @@
 #include "host/platform.h"
 #include "values/data_block.h"
 
-#include <cstdlib>
+#include <memory>
 #include <new>
 
 void program_thread_stop() {
@@ -98,34 +98,38 @@ uint32_t gosub_pop() {
 namespace {
 
 struct VarArena {
-    uint8_t* block = nullptr;
+    // Every block stays allocated for the life of the process: variables carved from an
+    // earlier block keep their storage when a new block is opened.
+    std::vector<std::unique_ptr<uint8_t[]>> blocks;
     size_t size = 0;
     size_t used = 0;
 };
 VarArena arena;
 
+// Opens a block of size bytes and carves the first used bytes of it; exhaustion is critical.
+uint8_t* open_block(size_t size, size_t used) {
+    uint8_t* block = new (std::nothrow) uint8_t[size];
+    if (!block) err_raise(504);
+    arena.blocks.emplace_back(block);
+    arena.size = size;
+    arena.used = used;
+    return block;
+}
+
 } // namespace
 
 void var_arena_init() {
-    // Earlier blocks are never released: variables carved from them live as long as the process.
-    arena.block = static_cast<uint8_t*>(std::malloc(1048576));
-    if (!arena.block) err_raise(504);
-    arena.size = 1048576;
-    arena.used = 0;
+    open_block(1048576, 0);
 }
 
 void* var_alloc(size_t n) {
-    if (!arena.block) var_arena_init();
+    if (arena.blocks.empty()) var_arena_init();
     if (arena.used + n < arena.size) {
-        void* p = arena.block + arena.used;
+        void* p = arena.blocks.back().get() + arena.used;
         arena.used += n;
         return p;
     }
-    const size_t size = n + 2 * arena.size;
-    auto* block = static_cast<uint8_t*>(std::malloc(size));
-    if (!block) err_raise(504);
-    arena = {block, size, n};
-    return block;
+    return open_block(n + 2 * arena.size, n);
 }
 
 // ---- restart ----
