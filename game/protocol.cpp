@@ -3,7 +3,6 @@
 #include "errors/errors.h"
 #include "host/flags.h"
 #include "host/program.h"
-#include "values/data_block.h"
 #include "values/rt_string.h"
 
 namespace {
@@ -19,8 +18,6 @@ void protocol_start() {
     statement_level = rts_temp_level();
     statement_now = 0;
     program_reset_register(game_state_reset);
-    // The tables are read again from the start of the data block after a restart.
-    program_reset_register(data_reset);
 }
 
 void at(Line line) {
