@@ -6,6 +6,7 @@
 #include "host/platform.h"
 #include "host/program.h"
 #include "host/window.h"
+#include "host/x11.h"
 #include "input/keys.h"
 #include "screen/compose.h"
 #include "screen/frame_ring.h"
@@ -13,10 +14,10 @@
 #include "sound/sound.h"
 #include "values/rt_string.h"
 
-#include <X11/Xlib.h>
-
 #include <csignal>
+#include <cstdio>
 #include <fpu_control.h>
+#include <malloc.h>
 #include <thread>
 
 namespace {
@@ -139,11 +140,23 @@ void host_loop() {
 }
 
 void host_main(int argc, char** argv, ProgramEntry program) {
+    // Frames of 1 MB come and go with the picture; served by mmap they are returned to the
+    // system when freed instead of staying in the heap for good.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     // The message box and the key watcher open display connections of their own on other
     // threads; Xlib must know before its first call.
-    XInitThreads();
+    x11_prepare_threads();
 
     snd_init();
+    // Without a display freeglut would end the process with a bare library error.
+    if (!x11_display_available()) {
+        std::fputs("road-of-the-risen: no graphical display could be opened (DISPLAY is unset or "
+                   "its X server does not answer).\nThe game needs a graphical desktop: start it "
+                   "from a terminal inside your desktop session.\n",
+                   stderr);
+        snd_close();
+        platform().exit_process(1);
+    }
     frame_ring_clear();
     host_enter_program_folder();
     var_arena_init();

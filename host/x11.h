@@ -10,3 +10,8 @@
 BoxAnswer x11_message_box(const std::string& caption, const std::string& text, BoxButtons buttons);
 // The current lock toggles and held modifiers; all false without a display.
 KeyboardState x11_keyboard_state();
+
+// Tells Xlib that several threads will use it; must come before any other Xlib call.
+void x11_prepare_threads();
+// Whether the X server named by DISPLAY answers.
+bool x11_display_available();

@@ -159,8 +159,10 @@ void handle(XEvent& event) {
 void watcher_loop() {
     const int fd = ConnectionNumber(connection.display);
     while (!connection.stopping.load(std::memory_order_relaxed)) {
+        // Events wake the poll at once; the timeout only bounds how long a stop request or an
+        // event already read into Xlib's queue by the window thread's pump can wait.
         pollfd p{fd, POLLIN, 0};
-        poll(&p, 1, 10);
+        poll(&p, 1, 100);
         key_watcher_pump();
     }
 }
