@@ -7,6 +7,8 @@
 // DIR holds NAME.script (the keys), NAME.expected (the transcript) and optionally NAME.args (the
 // runner's options, separated by white space). --update writes the actual transcript to
 // NAME.expected instead of comparing.
+#include "tools/headless/child_process.h"
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -29,39 +31,16 @@ bool read_file(const std::string& path, std::string& text) {
 // Runs argv, collecting its standard output and error; returns the wait status, -1 when it
 // cannot start.
 int run(const std::vector<std::string>& args, std::string& output, std::string& errors) {
-    int pipe_fds[2];
-    char err_name[] = "/tmp/golden-check-err-XXXXXX";
-    const int err_fd = mkstemp(err_name);
-    if (err_fd < 0) return -1;
-    unlink(err_name);
-    if (pipe(pipe_fds) != 0) return -1;
-    const pid_t child = fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-        dup2(pipe_fds[1], 1);
-        dup2(err_fd, 2);
-        close(pipe_fds[0]);
-        close(pipe_fds[1]);
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        std::perror(argv[0]);
-        _exit(127);
-    }
-    close(pipe_fds[1]);
+    ChildProcess child;
+    if (!child_start(args, child)) return -1;
     char buffer[65536];
     ssize_t n;
-    while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0)
-        output.append(buffer, n);
-    close(pipe_fds[0]);
+    while ((n = read(child.out_fd, buffer, sizeof buffer)) > 0)
+        output.append(buffer, static_cast<size_t>(n));
+    close(child.out_fd);
     int status = 0;
-    waitpid(child, &status, 0);
-    lseek(err_fd, 0, SEEK_SET);
-    while ((n = read(err_fd, buffer, sizeof buffer)) > 0)
-        errors.append(buffer, n);
-    close(err_fd);
+    waitpid(child.pid, &status, 0);
+    errors = child_errors(child);
     return status;
 }
 

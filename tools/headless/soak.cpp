@@ -12,6 +12,8 @@
 // "=== exit 0". Memory: the peak resident size of a run playing about four times as many games
 // as a short one must not be more than a small margin above it (checked only without
 // sanitizers, whose own bookkeeping grows with every allocation).
+#include "tools/headless/child_process.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,29 +79,12 @@ struct Outcome {
     std::string err;
 };
 
-// Runs the runner on a script file, its transcript read through a pipe, stderr into a file.
+// Runs the runner on a script file, its transcript read through a pipe as it comes.
 Outcome run(const std::vector<std::string>& args) {
-    char err_name[] = "/tmp/risen-soak-err-XXXXXX";
-    const int err_fd = mkstemp(err_name);
-    int pipe_fds[2];
     Outcome o;
-    if (err_fd < 0 || pipe(pipe_fds) != 0) return o;
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(pipe_fds[1], 1);
-        dup2(err_fd, 2);
-        close(pipe_fds[0]);
-        close(pipe_fds[1]);
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        std::perror(argv[0]);
-        _exit(127);
-    }
-    close(pipe_fds[1]);
-    FILE* out = fdopen(pipe_fds[0], "r");
+    ChildProcess child;
+    if (!child_start(args, child)) return o;
+    FILE* out = fdopen(child.out_fd, "r");
     char* line = nullptr;
     size_t capacity = 0;
     ssize_t n;
@@ -109,16 +94,9 @@ Outcome run(const std::vector<std::string>& args) {
     std::free(line);
     std::fclose(out);
     struct rusage usage {};
-    wait4(child, &o.status, 0, &usage);
+    wait4(child.pid, &o.status, 0, &usage);
     o.max_rss_kb = usage.ru_maxrss;
-    FILE* err = fdopen(err_fd, "r");
-    std::fseek(err, 0, SEEK_SET);
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, err)) > 0)
-        o.err.append(buffer, got);
-    std::fclose(err);
-    unlink(err_name);
+    o.err = child_errors(child);
     return o;
 }
 
