@@ -17,7 +17,6 @@
 #include <csignal>
 #include <cstdio>
 #include <fpu_control.h>
-#include <malloc.h>
 #include <thread>
 
 namespace {
@@ -140,9 +139,6 @@ void host_loop() {
 }
 
 void host_main(int argc, char** argv, ProgramEntry program) {
-    // Frames of 1 MB come and go with the picture; served by mmap they are returned to the
-    // system when freed instead of staying in the heap for good.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     // The message box and the key watcher open display connections of their own on other
     // threads; Xlib must know before its first call.
     x11_prepare_threads();

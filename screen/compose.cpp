@@ -16,8 +16,8 @@
 #include "screen/text_screen.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <vector>
 
 namespace {
@@ -87,6 +87,20 @@ void answer_hold() {
     composer_hold.compare_exchange_strong(asked, 2, std::memory_order_acq_rel);
 }
 
+// Frame pixels come straight from the system and go straight back: a megabyte frame freed into
+// the C library's heap would stay part of the process, and switching the whole heap to mmap
+// would slow the renderer's own large buffers on every frame.
+uint32_t* frame_pixels_alloc(int64_t bytes) {
+    void* p = mmap(nullptr, static_cast<size_t>(bytes), PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<uint32_t*>(p);
+}
+
+void frame_pixels_free(FrameSlot& slot) {
+    if (slot.pixels) munmap(slot.pixels, static_cast<size_t>(slot.byte_size));
+    slot.pixels = nullptr;
+}
+
 bool among_four_most_recent(int32_t n, int32_t last) {
     for (int i = 0; i < 4; ++i, last = frame_ring_prev(last))
         if (n == last) return true;
@@ -99,9 +113,7 @@ int32_t free_superseded(FrameRing& ring, int32_t oldest, int32_t last) {
     if (oldest == 0) return 0;
     while (!among_four_most_recent(oldest, last) &&
            ring.slot(oldest).superseded.load(std::memory_order_acquire)) {
-        FrameSlot& slot = ring.slot(oldest);
-        std::free(slot.pixels);
-        slot.pixels = nullptr;
+        frame_pixels_free(ring.slot(oldest));
         oldest = frame_ring_next(oldest);
     }
     return oldest;
@@ -227,7 +239,7 @@ void compose_text_page(const ScreenPage& page) {
         old.pixels = nullptr;
         oldest = frame_ring_next(oldest);
     } else {
-        slot.pixels = static_cast<uint32_t*>(std::malloc(static_cast<size_t>(byte_size)));
+        slot.pixels = frame_pixels_alloc(byte_size);
         if (!slot.pixels) return; // no memory now: this frame is skipped, the next one retries
     }
 
@@ -285,8 +297,7 @@ FrameRing& frame_ring() {
 void frame_ring_clear() {
     for (int n = 1; n <= frame_ring_size; ++n) {
         FrameSlot& slot = ring_storage.slot(n);
-        std::free(slot.pixels);
-        slot.pixels = nullptr;
+        frame_pixels_free(slot);
         slot.frame_width = slot.frame_height = 0;
         slot.byte_size = 0;
         slot.superseded.store(0, std::memory_order_relaxed);

@@ -331,7 +331,8 @@ TEST_F(Compose, superseded_memory_of_the_same_size_is_reused_not_reallocated) {
 TEST_F(Compose, write_slot_still_holding_pixels_ends_the_process_with_9090) {
     compose_at(0);
     FrameSlot& next = frame_ring().slot(2);
-    next.pixels = static_cast<uint32_t*>(std::malloc(16));
+    uint32_t planted[4] = {};
+    next.pixels = planted;
     put(1, 1, 'Z', 7);
     try {
         compose_at(1);
@@ -339,6 +340,7 @@ TEST_F(Compose, write_slot_still_holding_pixels_ends_the_process_with_9090) {
     } catch (const ProcessExit& e) {
         EXPECT_EQ(e.code, 9090);
     }
+    next.pixels = nullptr;
 }
 
 TEST_F(Compose, hold_is_answered_and_nothing_is_composed_while_taken) {
