@@ -1,6 +1,8 @@
 #include "host/program.h"
+#include "input/keys.h"
 #include "tests/flags_fixture.h"
 #include "values/data_block.h"
+#include "values/rt_string.h"
 
 #include <atomic>
 #include <numeric>
@@ -8,18 +10,24 @@
 
 using StatementProtocol = VirtualWorld;
 
-TEST_F(StatementProtocol, pause_holds_the_program_until_the_pause_ends) {
-    pause_flag = 1;
-    attention_flag = 1;
+TEST_F(StatementProtocol, pause_holds_the_program_until_the_next_key_which_it_never_sees) {
+    rts_store_init();
+    kbd_reset();
+    key_down(100019); // Pause
+    key_up(100019);
+    ASSERT_EQ(pause_flag, 1);
+    ASSERT_EQ(attention_flag, 1);
     int polls = 0;
-    // The key side ends the pause after the program has waited a while.
+    // The player presses a key after the program has waited a while.
     vp.on_sleep = [&](int ms) {
         EXPECT_EQ(ms, 10);
-        if (++polls == 50) pause_flag = 0;
+        if (++polls == 50) key_down('a');
     };
     statement_check(7);
     EXPECT_EQ(polls, 50);
     EXPECT_EQ(attention_flag, 0);
+    EXPECT_TRUE(kbd_queue_empty()) << "the key that ends a pause is not queued";
+    kbd_reset();
 }
 
 TEST_F(StatementProtocol, stop_flag_parks_the_program_at_its_next_check) {
