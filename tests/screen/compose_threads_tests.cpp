@@ -8,6 +8,7 @@
 #include "values/rt_string.h"
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -82,8 +83,10 @@ TEST_F(ComposeThreads, frames_follow_a_printing_program_and_settle_on_its_last_p
     });
 
     program.join();
-    // Let the composer catch up with the printing that has ended.
-    for (int i = 0; i < 20; ++i)
+    // The printing may end before the composer has published anything: keep composing and
+    // presenting until a picture has been seen, within a generous limit.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (drawn.load() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
     running = false;
     host.join();
