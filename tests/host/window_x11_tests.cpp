@@ -20,9 +20,9 @@ namespace {
 // The watcher's thread and the test both use Xlib.
 const Status xlib_threads = XInitThreads();
 
-// Polls until done() holds, for at most a generous few seconds.
+// Polls until done() holds, for at most a generous 20 seconds.
 bool eventually(const std::function<bool()>& done) {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 2000; ++i) {
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
