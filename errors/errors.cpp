@@ -10,6 +10,7 @@
 
 namespace {
 
+// A code with its text; both tables are rows of these.
 struct Message {
     ErrorCode code;
     const char* text;
@@ -87,12 +88,7 @@ constexpr Message message_table[] = {
     {313, "Source and destination memory have been freed"},
 };
 
-struct Critical {
-    ErrorCode code;
-    const char* text;
-};
-
-constexpr Critical critical_table[] = {
+constexpr Message critical_table[] = {
     {11, "Division by zero"},
     {256, "Out of stack space"},
     {257, "Out of memory"},
@@ -115,7 +111,7 @@ const char* critical_text(ErrorCode code, std::string& caption) {
         caption = "Critical Error #1";
         return "Out of memory";
     }
-    for (const Critical& c : critical_table) {
+    for (const Message& c : critical_table) {
         if (c.code == code) {
             caption = "Critical Error";
             return c.text;
