@@ -28,7 +28,9 @@ namespace {
 constexpr int redisplay_ms = 8;
 constexpr int initial_width = 1024, initial_height = 552;
 // How long a Ctrl key waits for the watcher's copy of its event before the plain rule is used.
-constexpr int ctrl_lookup_wait_ms = 50;
+// The copy is normally there at once; a loaded machine can delay it by tens of milliseconds, and
+// only Ctrl combinations ever wait.
+constexpr int ctrl_lookup_wait_ms = 250;
 
 WindowState window;
 
