@@ -1,6 +1,6 @@
 // Composition cost on the 80x25 screen: an unchanged screen, one changed cell and every cell
 // changed, beside a plain copy of one frame's bytes as the yardstick.
-#include "host/flags.h"
+#include "base/flags.h"
 #include "screen/compose.h"
 #include "screen/text_screen.h"
 

@@ -2,9 +2,8 @@
 // Yes/No dialog at the next statement check.
 #include "errors/errors.h"
 
-#include "host/flags.h"
-#include "host/platform.h"
-#include "host/program.h"
+#include "base/flags.h"
+#include "base/platform.h"
 
 #include <string>
 
@@ -144,7 +143,7 @@ ErrorCode err_raise(ErrorCode code) {
     return code;
 }
 
-void err_report() {
+ErrorDecision err_report() {
     const ErrorCode code = pending_error.load(std::memory_order_relaxed);
     const bool critical = code >= 300 && code <= 313;
     std::string text = "Line:" + std::to_string(error_statement.load(std::memory_order_relaxed)) +
@@ -158,8 +157,8 @@ void err_report() {
         platform().exit_process(0);
     }
     if (platform().message_box(caption, text, BoxButtons::yes_no) == BoxAnswer::no) {
-        end_flag.store(1, std::memory_order_relaxed);
-        program_thread_stop();
+        return ErrorDecision::end_program;
     }
     pending_error.store(0, std::memory_order_relaxed);
+    return ErrorDecision::resume;
 }

@@ -17,9 +17,12 @@ inline std::atomic<uint32_t> error_statement{0};
 // process with exit code 0 instead. Returns the pending code.
 ErrorCode err_raise(ErrorCode code);
 
-// Shows the pending error in the error dialog. Returns when the player continues (the error is
-// then cleared); on No it sets end_flag and parks the program thread.
-void err_report();
+// What the player chose in the error dialog.
+enum class ErrorDecision { resume, end_program };
+
+// Shows the pending error in the error dialog. On resume the error is cleared; on end_program
+// it stays pending and the caller ends the program.
+ErrorDecision err_report();
 
 // The message text of an ordinary error, "Unprintable error" when the code has none.
 const char* err_message(ErrorCode code);

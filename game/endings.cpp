@@ -5,7 +5,7 @@
 #include "game/print.h"
 #include "game/protocol.h"
 #include "game/routines.h"
-#include "host/program.h"
+#include "runtime/program.h"
 #include "screen/print.h"
 #include "screen/text_screen.h"
 #include "values/random.h"

@@ -1,10 +1,10 @@
 #include "game/print.h"
 
+#include "base/flags.h"
 #include "errors/errors.h"
 #include "game/protocol.h"
-#include "host/flags.h"
-#include "host/program.h"
 #include "input/line_input.h"
+#include "runtime/program.h"
 #include "screen/number_text.h"
 #include "screen/print.h"
 

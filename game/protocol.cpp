@@ -1,8 +1,8 @@
 #include "game/protocol.h"
 
+#include "base/flags.h"
 #include "errors/errors.h"
-#include "host/flags.h"
-#include "host/program.h"
+#include "runtime/program.h"
 #include "values/rt_string.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "game/protocol.h"
 #include "game/routines.h"
 #include "input/keys.h"
+#include "input/random_prompt.h"
 #include "screen/print.h"
 #include "screen/text_screen.h"
 #include "sound/sound.h"

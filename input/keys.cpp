@@ -2,9 +2,9 @@
 // drains the queue on the program thread.
 #include "input/keys.h"
 
+#include "base/flags.h"
+#include "base/platform.h"
 #include "errors/errors.h"
-#include "host/flags.h"
-#include "host/platform.h"
 
 #include <algorithm>
 

@@ -3,9 +3,9 @@
 // redrawing the line from the snapshot, and the finish on Enter.
 #include "input/line_input.h"
 
+#include "base/flags.h"
+#include "base/platform.h"
 #include "errors/errors.h"
-#include "host/flags.h"
-#include "host/platform.h"
 #include "input/keys.h"
 #include "screen/print.h"
 #include "screen/text_screen.h"

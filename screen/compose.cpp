@@ -9,8 +9,8 @@
 // shadow afterwards and is drawn by the next frame.
 #include "screen/compose.h"
 
-#include "host/flags.h"
-#include "host/platform.h"
+#include "base/flags.h"
+#include "base/platform.h"
 #include "screen/font_8x16.h"
 #include "screen/font_8x8.h"
 #include "screen/text_screen.h"

@@ -2,8 +2,8 @@
 // operations txt_fit, txt_next_zone, txt_tab and txt_spc, and the function-key row.
 #include "screen/print.h"
 
+#include "base/platform.h"
 #include "errors/errors.h"
-#include "host/platform.h"
 #include "screen/text_screen.h"
 
 #include <algorithm>

@@ -3,10 +3,10 @@
 // line input uses to redraw its line.
 #include "screen/text_screen.h"
 
+#include "base/flags.h"
+#include "base/platform.h"
+#include "base/program_thread.h"
 #include "errors/errors.h"
-#include "host/flags.h"
-#include "host/platform.h"
-#include "host/program.h"
 #include "screen/palettes.h"
 #include "screen/print.h"
 

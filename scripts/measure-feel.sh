@@ -26,4 +26,4 @@ echo "== CPU at a prompt (target: <= 1.5 % of one core)"
 echo "== memory beyond a bare freeglut window (target: <= 20 MB)"
 "$probes/probe-memory"
 echo "== memory over restarts (target: flat within 5 %)"
-python3 tools/probes/restart_memory.py --runner "$build/tools/headless/risen-headless" --games 1000
+python3 tools/probes/restart_memory.py --runner "$build/frontends/headless/risen-headless" --games 1000

@@ -5,9 +5,11 @@
 // device; snd_close at shutdown.
 #include "sound/sound.h"
 
+#include "sound/silent_audio.h"
+
+#include "base/platform.h"
 #include "errors/errors.h"
-#include "host/platform.h"
-#include "host/program.h"
+#include "protocol/statement.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -179,7 +181,8 @@ void snd_install_device(AudioDevice* device) {
 }
 
 AudioDevice& snd_device() {
-    return sound.device ? *sound.device : audio_openal();
+    static SilentAudio silent;
+    return sound.device ? *sound.device : silent;
 }
 
 SoundStream* snd_stream(int32_t id) {

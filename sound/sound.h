@@ -3,7 +3,7 @@
 // program is held back only enough to keep about a quarter of a second queued ahead.
 #pragma once
 
-#include "host/audio.h"
+#include "sound/audio_device.h"
 
 #include <atomic>
 #include <cstdint>
@@ -44,7 +44,7 @@ constexpr int max_sound_handles = 8;
 // All sound state of the process: the device, the list of sound handles (ids from 1) and the
 // tone stream's bookkeeping.
 struct SoundSystem {
-    AudioDevice* device = nullptr; // nullptr: OpenAL Soft
+    AudioDevice* device = nullptr; // nullptr: silence
     std::atomic<SoundStream*> handles[max_sound_handles] = {};
     std::atomic<int32_t> handle_count{0};
     std::atomic<int32_t> tone_stream{0};
@@ -57,7 +57,7 @@ struct SoundSystem {
 
 SoundSystem& sound_system();
 
-// Puts a device in place of OpenAL Soft (tests, the headless runner); nullptr restores it.
+// The device the stream plays on; nullptr puts back the silent one.
 void snd_install_device(AudioDevice* device);
 AudioDevice& snd_device();
 // Releases every stream and forgets the tone stream (tests). No thread may be using sound.

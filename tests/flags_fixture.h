@@ -1,9 +1,9 @@
 // A fixture base that gives each test a virtual platform and every process-wide flag at rest.
 #pragma once
 
+#include "base/flags.h"
+#include "base/platform_virtual.h"
 #include "errors/errors.h"
-#include "host/flags.h"
-#include "host/platform_virtual.h"
 
 #include <gtest/gtest.h>
 

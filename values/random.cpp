@@ -1,5 +1,5 @@
 // rnd_next and the seeding forms that take their seed from an argument; the form that asks the
-// player lives in random_prompt.cpp, as it needs the screen and line input.
+// player lives with line input (input/random_prompt.cpp).
 #include "values/random.h"
 
 #include "errors/errors.h"
@@ -35,15 +35,10 @@ float rnd_next(float x, int given) {
     return static_cast<float>(rnd_state) / two_to_24;
 }
 
-void rnd_seed(double seed, int form) {
+void rnd_seed_number(double seed, int form) {
     if (err_pending()) return;
-    if (form == 3) {
-        rnd_state = folded_seed(seed) | (rnd_restart_value & 0xFF);
-    } else if (form == 1) {
-        rnd_state = folded_seed(seed) | (rnd_state & 0xFF);
-    } else {
-        rnd_seed_ask();
-    }
+    const uint32_t low_byte = form == 3 ? rnd_restart_value & 0xFF : rnd_state & 0xFF;
+    rnd_state = folded_seed(seed) | low_byte;
 }
 
 void rnd_restart() {

@@ -12,13 +12,9 @@ extern uint32_t rnd_restart_value;
 // first; given = 0 means no argument (as x = 1). Returns 0 while an error is pending.
 float rnd_next(float x, int given);
 
-// Seeds from seed's bit pattern: form 1 keeps the low byte of the current state, form 3 takes
-// it from rnd_restart_value; any other form asks the player for a number.
-void rnd_seed(double seed, int form);
-
-// The asking form: prints "Random-number seed (-32768 to 32767)? " and reads a signed 16-bit
-// number v with line input; the state becomes v's 16 bits above the current low byte.
-void rnd_seed_ask();
+// Seeds from seed's bit pattern: form 3 takes the low byte from rnd_restart_value, form 1 (and
+// any other) keeps the current one. The form that asks the player is rnd_seed, with line input.
+void rnd_seed_number(double seed, int form);
 
 // The program-restart reset: state and restart value back to 0x50000.
 void rnd_restart();

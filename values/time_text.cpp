@@ -1,7 +1,7 @@
 #include "values/time_text.h"
 
+#include "base/platform.h"
 #include "errors/errors.h"
-#include "host/platform.h"
 
 namespace {
 void two_digits(uint8_t* at, int value) {

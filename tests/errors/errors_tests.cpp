@@ -1,5 +1,5 @@
 #include "errors/errors.h"
-#include "host/program.h"
+#include "runtime/program.h"
 #include "tests/flags_fixture.h"
 
 using Errors = VirtualWorld;

@@ -1,6 +1,6 @@
 #include "game_fixture.h"
 
-#include "host/flags.h"
+#include "base/flags.h"
 #include "values/data_block.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #include "game_fixture.h"
 
+#include "base/flags.h"
 #include "errors/errors.h"
-#include "host/flags.h"
 #include "values/game_data.h"
 
 #include <string>

@@ -4,9 +4,9 @@
 // that a valid single-precision field is the value its text converts to.
 //
 // Input: the first byte picks the mode, the second the target type, the rest is the material.
+#include "base/flags.h"
+#include "base/platform_virtual.h"
 #include "errors/errors.h"
-#include "host/flags.h"
-#include "host/platform_virtual.h"
 #include "input/keys.h"
 #include "input/line_input.h"
 #include "input/num_parse.h"

@@ -1,8 +1,8 @@
 #include "input/keys.h"
 
+#include "base/flags.h"
+#include "base/platform_virtual.h"
 #include "errors/errors.h"
-#include "host/flags.h"
-#include "host/platform_virtual.h"
 
 #include <gtest/gtest.h>
 

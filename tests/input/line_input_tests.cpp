@@ -3,9 +3,9 @@
 // targets.
 #include "input/line_input.h"
 
+#include "base/flags.h"
+#include "base/platform_virtual.h"
 #include "errors/errors.h"
-#include "host/flags.h"
-#include "host/platform_virtual.h"
 #include "input/keys.h"
 #include "screen/print.h"
 #include "screen/text_screen.h"

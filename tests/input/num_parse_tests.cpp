@@ -1,7 +1,7 @@
 #include "input/num_parse.h"
 
+#include "base/platform_virtual.h"
 #include "errors/errors.h"
-#include "host/platform_virtual.h"
 
 #include <gtest/gtest.h>
 

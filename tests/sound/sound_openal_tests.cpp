@@ -4,6 +4,8 @@
 // queued, but for the mixer's rounding.
 #include "sound/sound.h"
 
+#include "openal/openal_device.h"
+
 #include "tests/e2e/wave_analysis.h"
 #include "tests/flags_fixture.h"
 
@@ -45,7 +47,7 @@ class SoundThroughOpenAl : public ::testing::Test {
         setenv("ALSOFT_CONF", conf.c_str(), 1);
         unsetenv("ALSOFT_DRIVERS");
         snd_reset();
-        snd_install_device(nullptr);
+        snd_install_device(&openal_device());
     }
     ~SoundThroughOpenAl() override {
         snd_reset();

@@ -1,7 +1,7 @@
 #include "sound/sound.h"
 
-#include "host/audio_virtual.h"
-#include "host/program.h"
+#include "runtime/program.h"
+#include "sound/audio_virtual.h"
 #include "tests/flags_fixture.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // passes only while the program waits, as it would in real time (writing takes microseconds).
 #include "sound/sound.h"
 
-#include "host/audio_virtual.h"
+#include "sound/audio_virtual.h"
 #include "tests/flags_fixture.h"
 
 #include <atomic>

@@ -1,4 +1,5 @@
 // The asking form of rnd_seed, driven through the real key path on a fresh text screen.
+#include "input/random_prompt.h"
 #include "values/random.h"
 
 #include "input/keys.h"

@@ -1,3 +1,4 @@
+#include "input/random_prompt.h"
 #include "values/random.h"
 
 #include "tests/flags_fixture.h"

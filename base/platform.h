@@ -1,0 +1,58 @@
+// Everything the runtime does to the world outside the process goes through Platform, so that
+// tests and the headless runner can put a virtual world in its place.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class BoxButtons { ok, yes_no };
+enum class BoxAnswer { ok, yes, no, failed };
+
+// The operating system's keyboard state: toggled locks and held modifier keys.
+struct KeyboardState {
+    bool scroll_lock_on = false, caps_lock_on = false, num_lock_on = false;
+    bool scroll_lock_held = false;
+    bool left_shift = false, right_shift = false;
+    bool left_ctrl = false, right_ctrl = false;
+    bool left_alt = false, right_alt = false;
+};
+
+struct LocalTime {
+    int hour = 0, minute = 0, second = 0;
+};
+
+class Platform {
+  public:
+    virtual ~Platform() = default;
+    // Milliseconds since the process started; never goes backwards on the real platform.
+    virtual int64_t clock_ms() = 0;
+    // Sleeps ms milliseconds; 0 gives up the rest of the time slice.
+    virtual void sleep_ms(int ms) = 0;
+    // The local time of day; false when the clock or the conversion fails.
+    virtual bool local_time(LocalTime& out) = 0;
+    // A modal message box; blocks the calling thread only.
+    virtual BoxAnswer message_box(const std::string& caption, const std::string& text,
+                                  BoxButtons buttons) = 0;
+    virtual KeyboardState keyboard_state() = 0;
+    // Full path of the program file; empty when unknown.
+    virtual std::string program_path() = 0;
+    virtual bool change_directory(const std::string& path) = 0;
+    // Ends the process at once, running no destructors or atexit handlers.
+    [[noreturn]] virtual void exit_process(int code) = 0;
+    // Parks the calling thread for good (the process ends around it). The virtual platform
+    // throws ThreadParked instead, so that a test can watch a thread stop.
+    [[noreturn]] virtual void park_forever() = 0;
+};
+
+// The platform in use: the operating system alone (PosixPlatform) unless start-up, a test or
+// the headless runner installed another; nullptr puts it back.
+Platform& platform();
+void platform_install(Platform* p);
+
+// Shorthands for the calls made on every wait.
+inline int64_t clock_ms() {
+    return platform().clock_ms();
+}
+inline void host_sleep(int ms) {
+    platform().sleep_ms(ms);
+}

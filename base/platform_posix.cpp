@@ -1,0 +1,81 @@
+#include "base/platform_posix.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <sched.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// The C library's clock() counts processor time, which stands still while the process sleeps;
+// a monotonic clock from process start serves every wait instead.
+const std::chrono::steady_clock::time_point process_start = std::chrono::steady_clock::now();
+
+PosixPlatform posix;
+std::atomic<Platform*> installed{nullptr};
+
+} // namespace
+
+int64_t PosixPlatform::clock_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 process_start)
+        .count();
+}
+
+void PosixPlatform::sleep_ms(int ms) {
+    if (ms <= 0) {
+        sched_yield();
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool PosixPlatform::local_time(LocalTime& out) {
+    const time_t now = time(nullptr);
+    if (now == static_cast<time_t>(-1)) return false;
+    struct tm parts {};
+    if (!localtime_r(&now, &parts)) return false;
+    out = {parts.tm_hour, parts.tm_min, parts.tm_sec};
+    return true;
+}
+
+BoxAnswer PosixPlatform::message_box(const std::string& caption, const std::string& text,
+                                     BoxButtons buttons) {
+    // No box can be shown: the text still reaches the player, and the safe answer is taken.
+    std::fprintf(stderr, "%s\n%s\n", caption.c_str(), text.c_str());
+    return buttons == BoxButtons::ok ? BoxAnswer::ok : BoxAnswer::no;
+}
+
+std::string PosixPlatform::program_path() {
+    char buffer[4096];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (n <= 0 || n >= static_cast<ssize_t>(sizeof buffer)) return {};
+    return std::string(buffer, static_cast<size_t>(n));
+}
+
+bool PosixPlatform::change_directory(const std::string& path) {
+    return chdir(path.c_str()) == 0;
+}
+
+void PosixPlatform::exit_process(int code) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(code);
+}
+
+void PosixPlatform::park_forever() {
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+}
+
+Platform& platform() {
+    Platform* p = installed.load(std::memory_order_acquire);
+    return p ? *p : posix;
+}
+
+void platform_install(Platform* p) {
+    installed.store(p, std::memory_order_release);
+}

@@ -1,0 +1,20 @@
+// The operating system as the runtime sees it without any front end: Linux clocks and sleeps,
+// the local time, /proc/self/exe. Message boxes go to standard error with the safe answer and
+// no key is ever held; a front end puts its own in place (FrontEndPlatform).
+#pragma once
+
+#include "base/platform.h"
+
+class PosixPlatform : public Platform {
+  public:
+    int64_t clock_ms() override;
+    void sleep_ms(int ms) override;
+    bool local_time(LocalTime& out) override;
+    BoxAnswer message_box(const std::string& caption, const std::string& text,
+                          BoxButtons buttons) override;
+    KeyboardState keyboard_state() override { return {}; }
+    std::string program_path() override;
+    bool change_directory(const std::string& path) override;
+    [[noreturn]] void exit_process(int code) override;
+    [[noreturn]] void park_forever() override;
+};

@@ -1,0 +1,12 @@
+#include "base/program_thread.h"
+
+#include "base/flags.h"
+#include "base/platform.h"
+
+void program_thread_stop() {
+    threads_finished.fetch_or(1, std::memory_order_relaxed);
+    while (!stop_flag.load(std::memory_order_relaxed))
+        host_sleep(16);
+    platform().park_forever();
+    __builtin_unreachable();
+}

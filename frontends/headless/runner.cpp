@@ -1,0 +1,539 @@
+// The headless run: HeadlessPlatform (the virtual world), the silent audio device, HeadlessRun (key
+// delivery on every read of the key queue, the transcript, the host side), headless_run and
+// headless_main.
+//
+// Threads: the program thread runs the program and, inside its reads of the key queue, the
+// key delivery; in its sleeps it also feeds the sound. The calling thread plays the host
+// thread: it blocks until a flag that ends the run may have been set, so virtual sleeps never
+// make it spin.
+#include "frontends/headless/runner.h"
+
+#include "base/flags.h"
+#include "base/platform_virtual.h"
+#include "errors/errors.h"
+#include "input/keys.h"
+#include "runtime/program.h"
+#include "screen/cp437.h"
+#include "screen/text_screen.h"
+#include "sound/audio_device.h"
+#include "sound/silent_audio.h"
+#include "sound/sound.h"
+#include "values/rt_string.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+class HeadlessRun;
+
+std::string cursor_text(const ScreenPage* page) {
+    return "row " + std::to_string(page->cursor_row.load()) + " col " +
+           std::to_string(page->cursor_col.load());
+}
+
+class HeadlessPlatform : public VirtualPlatform {
+  public:
+    explicit HeadlessPlatform(HeadlessRun& run) : run_(run) { record_sleeps = false; }
+    void sleep_ms(int ms) override;
+    bool local_time(LocalTime& out) override;
+    BoxAnswer message_box(const std::string& caption, const std::string& text,
+                          BoxButtons buttons) override;
+    [[noreturn]] void exit_process(int code) override;
+    [[noreturn]] void park_forever() override;
+
+  private:
+    HeadlessRun& run_;
+};
+
+class HeadlessRun {
+  public:
+    HeadlessRun(const Script& script, const HeadlessOptions& options, FILE* out, bool in_process)
+        : script_(script), options_(options), out_(out), in_process_(in_process),
+          wall_seconds_(options.clock_seconds), platform_(*this) {}
+
+    int run(ProgramEntry program);
+
+    // Called by every read of the key queue, on the program thread.
+    void on_read();
+    // The platform's side.
+    void on_sleep();
+    bool local_time(LocalTime& out);
+    BoxAnswer message_box(const std::string& caption, const std::string& text, BoxButtons buttons);
+    [[noreturn]] void exit_process(int code);
+    [[noreturn]] void park_forever();
+
+  private:
+    void deliver();
+    void deliver_before_start();
+    void type_key(uint32_t code);
+    void request_close();
+    void wake_host();
+    void host_cycles();
+    bool script_has_more() const;
+    bool on_program_thread() const { return std::this_thread::get_id() == program_id_.load(); }
+
+    void write(const std::string& text);
+    std::string screen_rows() const;
+    void show_screen();
+    std::string cursor_row_codes() const;
+
+    const Script& script_;
+    const HeadlessOptions options_;
+    FILE* out_;
+    const bool in_process_;
+
+    // Key delivery: touched only on the program thread (and before it starts).
+    size_t entry_ = 0;
+    size_t key_ = 0;
+    std::vector<uint32_t> word_codes_;
+    bool first_delivered_ = false;
+    int empty_reads_ = 0;
+    bool previous_read_empty_ = false;
+    bool screen_owed_ = false;
+    bool closing_ = false;
+    bool started_ = false;
+    int screens_ = 0;
+
+    std::atomic<int> wall_seconds_;
+
+    // The host side's wake-ups and the program thread's end.
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::atomic<bool> host_wanted_{false};
+    bool parked_ = false;
+    bool program_gone_ = false;
+    bool exiting_ = false;
+    int exit_code_ = 0;
+    std::atomic<std::thread::id> program_id_{};
+
+    std::mutex output_lock_;
+    HeadlessPlatform platform_;
+};
+
+// ---- the platform ----
+
+void HeadlessPlatform::sleep_ms(int ms) {
+    now_ms.fetch_add(ms < 0 ? 0 : ms, std::memory_order_relaxed);
+    run_.on_sleep();
+}
+
+bool HeadlessPlatform::local_time(LocalTime& out) {
+    return run_.local_time(out);
+}
+
+BoxAnswer HeadlessPlatform::message_box(const std::string& caption, const std::string& text,
+                                        BoxButtons buttons) {
+    return run_.message_box(caption, text, buttons);
+}
+
+void HeadlessPlatform::exit_process(int code) {
+    run_.exit_process(code);
+}
+
+void HeadlessPlatform::park_forever() {
+    run_.park_forever();
+}
+
+// ---- key delivery ----
+
+void read_hook(void* ctx) {
+    static_cast<HeadlessRun*>(ctx)->on_read();
+}
+
+void HeadlessRun::on_read() {
+    if (screen_owed_) {
+        screen_owed_ = false;
+        show_screen();
+    }
+    if (kbd_queue_empty()) {
+        // The first key waits for its N empty reads; every later one, and the end of a script
+        // that has run out, for two empty reads in a row, so that a loop draining the queue
+        // never swallows a script key.
+        const bool wanted = first_delivered_ || !script_has_more()
+                                ? previous_read_empty_
+                                : empty_reads_ == options_.title_polls;
+        if (wanted) deliver();
+    }
+    previous_read_empty_ = kbd_queue_empty();
+    if (!first_delivered_ && previous_read_empty_) ++empty_reads_;
+}
+
+// Whether anything but clock ticks is left: a key to type or a close to request.
+bool HeadlessRun::script_has_more() const {
+    for (size_t i = entry_; i < script_.entries.size(); ++i) {
+        const ScriptEntry& entry = script_.entries[i];
+        if (entry.kind != ScriptEntry::Kind::tick &&
+            (entry.kind != ScriptEntry::Kind::keys || !entry.codes.empty())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Moves the script on to its next key and pushes it (printing the screen first when the key
+// starts a line), or requests the close when the script asks for it or has run out.
+void HeadlessRun::deliver() {
+    using Kind = ScriptEntry::Kind;
+    if (closing_) {
+        // The program must not run on past the close: it waits here until the host has asked
+        // it to stop, then stops at its next check, wherever the scheduler happens to be.
+        std::unique_lock<std::mutex> hold(lock_);
+        while (!stop_flag.load(std::memory_order_relaxed)) {
+            changed_.wait_for(hold, std::chrono::milliseconds(1));
+        }
+        return;
+    }
+    while (entry_ < script_.entries.size()) {
+        const ScriptEntry& entry = script_.entries[entry_];
+        if (entry.kind == Kind::tick) {
+            wall_seconds_ = (wall_seconds_ + entry.seconds) % 86400;
+            ++entry_;
+            continue;
+        }
+        if (entry.kind == Kind::close) {
+            ++entry_;
+            request_close();
+            return;
+        }
+        if (key_ == 0 && entry.kind == Kind::word) {
+            word_codes_.clear();
+            for (char c : script_asked_word(cursor_row_codes())) {
+                word_codes_.push_back(static_cast<uint8_t>(c));
+            }
+            word_codes_.push_back(key_enter);
+        }
+        const std::vector<uint32_t>& codes = entry.kind == Kind::word ? word_codes_ : entry.codes;
+        if (codes.empty()) {
+            ++entry_;
+            continue;
+        }
+        if (key_ == 0) {
+            // A key queued before the program starts has its screen shown at the read that
+            // takes it.
+            if (started_) {
+                show_screen();
+            } else {
+                screen_owed_ = true;
+            }
+        }
+        first_delivered_ = true;
+        type_key(codes[key_]);
+        if (++key_ == codes.size()) {
+            key_ = 0;
+            ++entry_;
+        }
+        return;
+    }
+    first_delivered_ = true;
+    request_close();
+}
+
+// With no title polls the first key is already queued when the program starts (the wall clock
+// moved on first by any @tick before it). A close or an empty script waits for the first read
+// instead, so that the program is stopped at a point that does not depend on the scheduler.
+void HeadlessRun::deliver_before_start() {
+    using Kind = ScriptEntry::Kind;
+    while (entry_ < script_.entries.size()) {
+        const ScriptEntry& entry = script_.entries[entry_];
+        if (entry.kind == Kind::tick) {
+            wall_seconds_ = (wall_seconds_ + entry.seconds) % 86400;
+        } else if (entry.kind == Kind::word || !entry.codes.empty()) {
+            deliver();
+            return;
+        } else if (entry.kind == Kind::close) {
+            return;
+        }
+        ++entry_;
+    }
+}
+
+void HeadlessRun::type_key(uint32_t code) {
+    key_down(code);
+    key_up(code);
+}
+
+void HeadlessRun::request_close() {
+    closing_ = true;
+    exit_request.fetch_or(1, std::memory_order_relaxed);
+    wake_host();
+    if (on_program_thread()) deliver();
+}
+
+// ---- the host side ----
+
+void HeadlessRun::wake_host() {
+    if (host_wanted_.exchange(true, std::memory_order_relaxed)) return;
+    std::lock_guard<std::mutex> hold(lock_);
+    changed_.notify_all();
+}
+
+// The sound streams are fed from the program thread's own sleeps rather than from the host
+// side: every wait of the program is a sleep, so the blocks of a tone go out (and come back)
+// before the next tone is written, however fast virtual time runs, and how much is queued,
+// which sets the length of each wait, no longer depends on the scheduler. The program thread
+// is then the only reader of the stream, and it never sleeps while it writes one.
+void HeadlessRun::on_sleep() {
+    if (!on_program_thread()) {
+        // The host side waits only in shutdown, for the program thread to stop: a short real
+        // pause lets that thread run instead of spinning against it.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return;
+    }
+    stream_service();
+    if (end_flag.load(std::memory_order_relaxed)) wake_host();
+    std::this_thread::yield();
+}
+
+// The host thread's cycle, less what a run without a window does not need: nothing to compose,
+// locks that never change, and the sound fed by the program thread. What is left are the two
+// ways into shutdown, and the host blocks until one of them may have come.
+void HeadlessRun::host_cycles() {
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> hold(lock_);
+            changed_.wait_for(hold, std::chrono::milliseconds(50), [&] {
+                return host_wanted_.load(std::memory_order_relaxed) || program_gone_;
+            });
+            host_wanted_.store(false, std::memory_order_relaxed);
+            if (program_gone_) return;
+        }
+        if (exit_request.load(std::memory_order_relaxed)) host_shutdown();
+        if (end_flag.load(std::memory_order_relaxed)) host_shutdown();
+    }
+}
+
+bool HeadlessRun::local_time(LocalTime& out) {
+    const int seconds = wall_seconds_.load(std::memory_order_relaxed);
+    out = {seconds / 3600, seconds / 60 % 60, seconds % 60};
+    return true;
+}
+
+BoxAnswer HeadlessRun::message_box(const std::string& caption, const std::string& text,
+                                   BoxButtons buttons) {
+    std::string shown = "=== dialog " + caption + "\n" + text + "\n";
+    write(shown);
+    if (buttons == BoxButtons::ok) return BoxAnswer::ok;
+    return options_.dialog_yes ? BoxAnswer::yes : BoxAnswer::no;
+}
+
+void HeadlessRun::exit_process(int code) {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (exiting_) {
+        // Someone else is ending the run; this thread only has to get out of the way.
+        hold.unlock();
+        park_forever();
+    }
+    exiting_ = true;
+    exit_code_ = code;
+    if (!on_program_thread() && program_id_.load() != std::thread::id()) {
+        // The final screen is read once the program thread has parked (it does so right after
+        // the stop it was waiting for); a stuck program still gets its screen shown.
+        changed_.wait_for(hold, std::chrono::seconds(10), [&] { return parked_ || program_gone_; });
+    }
+    hold.unlock();
+
+    const ScreenPage* page = txt_write_page();
+    write("=== final " + cursor_text(page) + "\n" + screen_rows() + "=== exit " +
+          std::to_string(code) + "\n");
+    std::fflush(out_);
+    if (!in_process_) _exit(code);
+    throw ProcessExit{code};
+}
+
+void HeadlessRun::park_forever() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (on_program_thread()) parked_ = true;
+        changed_.notify_all();
+    }
+    if (in_process_) throw ThreadParked{};
+    for (;;)
+        pause();
+}
+
+// ---- the transcript ----
+
+void HeadlessRun::write(const std::string& text) {
+    std::lock_guard<std::mutex> hold(output_lock_);
+    std::fwrite(text.data(), 1, text.size(), out_);
+}
+
+// The rows of the write page, each with its trailing spaces removed, one per line.
+std::string HeadlessRun::screen_rows() const {
+    const ScreenPage* page = txt_write_page();
+    std::string text;
+    for (int row = 0; row < page->height; ++row) {
+        std::string line;
+        size_t kept = 0;
+        for (int col = 0; col < page->width; ++col) {
+            const uint8_t code = cell_load(page->cells[row * page->width + col]).code;
+            line += cp437_glyph(code);
+            if (code != 32 && code != 0) kept = line.size();
+        }
+        line.resize(kept);
+        text += line + "\n";
+    }
+    return text;
+}
+
+// The screen at the read that takes a line's first key.
+void HeadlessRun::show_screen() {
+    const ScreenPage* page = txt_write_page();
+    write("=== screen " + std::to_string(++screens_) + " " + cursor_text(page) + "\n" +
+          screen_rows());
+}
+
+std::string HeadlessRun::cursor_row_codes() const {
+    const ScreenPage* page = txt_write_page();
+    std::string row;
+    const int r = page->cursor_row.load() - 1;
+    if (r < 0 || r >= page->height) return row;
+    for (int col = 0; col < page->width; ++col) {
+        const uint8_t code = cell_load(page->cells[r * page->width + col]).code;
+        row += static_cast<char>(code == 0 ? ' ' : code);
+    }
+    return row;
+}
+
+// ---- the run ----
+
+void reset_process_state() {
+    process_flags_reset();
+    pending_error = 0;
+    error_statement = 0;
+}
+
+int HeadlessRun::run(ProgramEntry program) {
+    static SilentAudio silent;
+    reset_process_state();
+    platform_install(&platform_);
+    snd_reset();
+    snd_install_device(&silent);
+    // Start-up as the real host does it, less the window, the fonts and the working directory.
+    snd_init();
+    // The arena's blocks live as long as the process: a second run in the same process (tests)
+    // keeps carving from them.
+    static bool arena_made = false;
+    if (!arena_made) var_arena_init();
+    arena_made = true;
+    rts_store_init();
+    kbd_reset();
+    host_seed_keyboard();
+    txt_screen_init();
+    gosub_stack().depth = 0;
+    kbd_set_read_hook(read_hook, this);
+
+    if (options_.title_polls == 0) deliver_before_start();
+    started_ = true;
+
+    std::thread program_thread([this, program] {
+        program_id_.store(std::this_thread::get_id());
+        try {
+            program_thread_main(program);
+        } catch (const ThreadParked&) {
+        } catch (const ProcessExit&) {
+        }
+        std::lock_guard<std::mutex> hold(lock_);
+        program_gone_ = true;
+        changed_.notify_all();
+    });
+    // workers_running stays 0: with nothing composing, a page rebuild must not wait for the
+    // composer's answer to composer_hold.
+
+    int code = 0;
+    try {
+        host_cycles();
+        // The program thread ended the run itself (a critical error).
+        code = exit_code_;
+    } catch (const ProcessExit& exit) {
+        code = exit.code;
+    } catch (const ThreadParked&) {
+        // The program thread was ending the run at the same moment.
+        code = exit_code_;
+    }
+    program_thread.join();
+    kbd_set_read_hook(nullptr, nullptr);
+    platform_install(nullptr);
+    reset_process_state();
+    return code;
+}
+
+bool parse_clock(const std::string& text, int& seconds) {
+    int h = 0, m = 0, s = 0;
+    char tail = 0;
+    if (text.size() != 8 || text[2] != ':' || text[5] != ':') return false;
+    if (std::sscanf(text.c_str(), "%2d:%2d:%2d%c", &h, &m, &s, &tail) != 3) return false;
+    for (size_t i : {0, 1, 3, 4, 6, 7}) {
+        if (text[i] < '0' || text[i] > '9') return false;
+    }
+    if (h > 23 || m > 59 || s > 59) return false;
+    seconds = h * 3600 + m * 60 + s;
+    return true;
+}
+
+int usage(const std::string& why) {
+    std::fprintf(stderr,
+                 "risen-headless: %s\n"
+                 "usage: risen-headless [--title-polls N] [--clock HH:MM:SS] [--dialog yes|no] "
+                 "SCRIPT_FILE\n",
+                 why.c_str());
+    return 2;
+}
+
+} // namespace
+
+int headless_run(const Script& script, const HeadlessOptions& options, ProgramEntry program,
+                 FILE* out, bool in_process) {
+    HeadlessRun run(script, options, out, in_process);
+    return run.run(program);
+}
+
+int headless_main(int argc, char** argv, ProgramEntry program) {
+    HeadlessOptions options;
+    const char* script_path = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (arg == "--title-polls" && has_value) {
+            const std::string value = argv[++i];
+            char* end = nullptr;
+            const long n = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end || n < 0 || n > 1000000000 || value[0] == '-') {
+                return usage("--title-polls needs a whole number from 0");
+            }
+            options.title_polls = static_cast<int>(n);
+        } else if (arg == "--clock" && has_value) {
+            if (!parse_clock(argv[++i], options.clock_seconds)) {
+                return usage("--clock needs a time of day HH:MM:SS");
+            }
+        } else if (arg == "--dialog" && has_value) {
+            const std::string value = argv[++i];
+            if (value != "yes" && value != "no") return usage("--dialog needs yes or no");
+            options.dialog_yes = value == "yes";
+        } else if (arg.rfind("--", 0) == 0 || script_path) {
+            return usage("unexpected argument " + arg);
+        } else {
+            script_path = argv[i];
+        }
+    }
+    if (!script_path) return usage("no script file");
+
+    std::ifstream file(script_path, std::ios::binary);
+    if (!file) return usage(std::string("cannot read ") + script_path);
+    std::stringstream text;
+    text << file.rdbuf();
+    Script script;
+    std::string error;
+    if (!script_parse(text.str(), script, error)) {
+        return usage(std::string(script_path) + ": " + error);
+    }
+    return headless_run(script, options, program, stdout, false);
+}

@@ -1,0 +1,357 @@
+// The window on freeglut and OpenGL.
+//
+// window_run: glutInit -> display mode -> window "Untitled" -> callbacks in order -> main loop.
+// Callbacks: present_frame, on_redisplay_timer, on_key_ascii (down and up), on_key_special
+// (down and up), mouse, on_reshape, wheel; the close request -> on_window_event (1, 0, 0).
+// The key watcher (x11_key_watcher.h) adds Pause, Break, the keys behind Ctrl combinations and
+// focus regain; its findings are handed over before every key and on every timer tick.
+#define GL_GLEXT_PROTOTYPES 1
+#include "frontends/window/window.h"
+
+#include "base/flags.h"
+#include "base/platform.h"
+#include "frontends/window/x11_key_watcher.h"
+#include "input/keys.h"
+#include "screen/frame_ring.h"
+
+#include <GL/freeglut.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <array>
+
+namespace {
+
+constexpr int redisplay_ms = 8;
+constexpr int initial_width = 1024, initial_height = 552;
+// How long a Ctrl key waits for the watcher's copy of its event before the plain rule is used.
+// The copy is normally there at once; a loaded machine can delay it by tens of milliseconds, and
+// only Ctrl combinations ever wait.
+constexpr int ctrl_lookup_wait_ms = 250;
+
+WindowState window;
+
+// freeglut's special-key codes and the runtime codes they become.
+struct SpecialKey {
+    int glut;
+    uint32_t code;
+};
+constexpr std::array<SpecialKey, 28> special_keys{{
+    {GLUT_KEY_F1, 0x3B00},
+    {GLUT_KEY_F2, 0x3C00},
+    {GLUT_KEY_F3, 0x3D00},
+    {GLUT_KEY_F4, 0x3E00},
+    {GLUT_KEY_F5, 0x3F00},
+    {GLUT_KEY_F6, 0x4000},
+    {GLUT_KEY_F7, 0x4100},
+    {GLUT_KEY_F8, 0x4200},
+    {GLUT_KEY_F9, 0x4300},
+    {GLUT_KEY_F10, 0x4400},
+    {GLUT_KEY_F11, 0x8500},
+    {GLUT_KEY_F12, 0x8600},
+    {GLUT_KEY_LEFT, 0x4B00},
+    {GLUT_KEY_UP, 0x4800},
+    {GLUT_KEY_RIGHT, 0x4D00},
+    {GLUT_KEY_DOWN, 0x5000},
+    {GLUT_KEY_PAGE_UP, 0x4900},
+    {GLUT_KEY_PAGE_DOWN, 0x5100},
+    {GLUT_KEY_HOME, 0x4700},
+    {GLUT_KEY_END, 0x4F00},
+    {GLUT_KEY_INSERT, 0x5200},
+    // The keypad's Delete (Num Lock off) comes as a special key; it is the Delete key.
+    {GLUT_KEY_DELETE, 0x5300},
+    {GLUT_KEY_SHIFT_L, 100304},
+    {GLUT_KEY_SHIFT_R, 100303},
+    {GLUT_KEY_CTRL_L, 100306},
+    {GLUT_KEY_CTRL_R, 100305},
+    {GLUT_KEY_ALT_L, 100308},
+    {GLUT_KEY_ALT_R, 100307},
+}};
+static_assert(GLUT_KEY_F1 == 1 && GLUT_KEY_F12 == 12 && GLUT_KEY_LEFT == 100 &&
+              GLUT_KEY_INSERT == 108 && GLUT_KEY_DELETE == 111 && GLUT_KEY_SHIFT_L == 112 &&
+              GLUT_KEY_ALT_R == 117);
+
+unsigned glut_modifiers() {
+    return static_cast<unsigned>(glutGetModifiers());
+}
+std::atomic<unsigned (*)()> modifier_source{glut_modifiers};
+
+// freeglut and GL, with the window's context current (window thread only).
+class GlutTarget : public PresentTarget {
+  public:
+    void request_size(int width, int height) override {
+        // Minimum = maximum: a window manager then offers no resizing or maximising at all.
+        if (Display* d = glXGetCurrentDisplay()) {
+            XSizeHints hints{};
+            hints.flags = PMinSize | PMaxSize;
+            hints.min_width = hints.max_width = width;
+            hints.min_height = hints.max_height = height;
+            XSetWMNormalHints(d, glXGetCurrentDrawable(), &hints);
+        }
+        glutReshapeWindow(width, height);
+        glutPostRedisplay();
+    }
+
+    void draw(const uint32_t* pixels, int width, int height, int client_width,
+              int client_height) override {
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_ALPHA_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_COLOR_MATERIAL);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_LIGHTING);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glViewport(0, 0, client_width, client_height);
+        glOrtho(0, client_width, client_height, 0, -1, 1);
+        // The top left corner in window coordinates; rows then go downward.
+        glWindowPos2i(0, client_height);
+        glPixelZoom(1, -1);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glDrawPixels(width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    }
+
+    void swap() override { glutSwapBuffers(); }
+};
+GlutTarget glut_target;
+PresentTarget* target = &glut_target;
+
+void send_key(uint32_t code, int down) {
+    if (down) {
+        key_down(code);
+    } else {
+        key_up(code);
+    }
+}
+
+// What the key watcher saw goes in before any key that freeglut delivers after it.
+void take_watched_events() {
+    if (!key_watcher_running()) return;
+    key_watcher_pump();
+    for (const WatchedWindowEvent& e : key_watch_take_window_events())
+        on_window_event(2, static_cast<int>(e.code), e.direction);
+    if (key_watch_take_focus_regained()) host_release_stale_modifiers();
+}
+
+void glut_key_down(unsigned char key, int, int) {
+    on_key_ascii(key, 1);
+}
+void glut_key_up(unsigned char key, int, int) {
+    on_key_ascii(key, 0);
+}
+void glut_special_down(int key, int, int) {
+    on_key_special(key, 1);
+}
+void glut_special_up(int key, int, int) {
+    on_key_special(key, 0);
+}
+void glut_reshape(int width, int height) {
+    on_reshape(width, height);
+}
+void glut_close() {
+    window.closed = true;
+    on_window_event(1, 0, 0);
+}
+
+void glut_mouse(int button, int state, int x, int y) {
+    if (button >= 0 && button < 31) {
+        if (state == GLUT_DOWN) {
+            window.mouse_buttons |= 1 << button;
+        } else {
+            window.mouse_buttons &= ~(1 << button);
+        }
+    }
+    window.mouse_x = x;
+    window.mouse_y = y;
+}
+void glut_motion(int x, int y) {
+    on_window_event(3, x - window.mouse_x, y - window.mouse_y);
+    window.mouse_x = x;
+    window.mouse_y = y;
+}
+void glut_wheel(int, int direction, int, int) {
+    window.mouse_wheel += direction;
+}
+
+// The key watcher needs the window's X id, known once the window's context is current.
+void start_key_watcher() {
+    if (key_watcher_running()) return;
+    if (const GLXDrawable drawable = glXGetCurrentDrawable())
+        key_watcher_start(static_cast<unsigned long>(drawable));
+}
+
+} // namespace
+
+WindowState& window_state() {
+    return window;
+}
+
+void window_set_target(PresentTarget* t) {
+    target = t ? t : &glut_target;
+}
+
+void window_set_modifier_source(unsigned (*source)()) {
+    modifier_source = source ? source : glut_modifiers;
+}
+
+void window_reset() {
+    window = WindowState{};
+    target = &glut_target;
+    modifier_source = glut_modifiers;
+}
+
+uint32_t window_ascii_key(uint32_t code, unsigned modifiers, int plain) {
+    code &= 0xFF;
+    if (modifiers & window_mod_ctrl) {
+        if (plain >= 0) {
+            code = static_cast<uint32_t>(plain) & 0xFF;
+        } else if (code == 10) {
+            code = 13;
+        } else if (code >= 1 && code <= 26) {
+            code += (modifiers & window_mod_shift) ? 64 : 96;
+        }
+    }
+    return code == 127 ? 0x5300 : code;
+}
+
+uint32_t window_special_key(int code) {
+    for (const SpecialKey& k : special_keys)
+        if (k.glut == code) return k.code;
+    return 0;
+}
+
+void on_key_ascii(uint32_t code, int down) {
+    take_watched_events();
+    const uint8_t raw = static_cast<uint8_t>(code);
+    if (!down && window.ctrl_press[raw]) {
+        send_key(window.ctrl_press[raw], 0);
+        window.ctrl_press[raw] = 0;
+        return;
+    }
+    const unsigned modifiers = modifier_source.load()();
+    const bool ctrl = modifiers & window_mod_ctrl;
+    const int plain = ctrl && down ? key_watcher_plain_for(raw, ctrl_lookup_wait_ms) : -1;
+    const uint32_t key = window_ascii_key(raw, modifiers, plain);
+    if (ctrl && down) window.ctrl_press[raw] = key;
+    send_key(key, down);
+}
+
+void on_key_special(int code, int down) {
+    take_watched_events();
+    if (const uint32_t key = window_special_key(code)) send_key(key, down);
+}
+
+int on_window_event(int kind, int a, int b) {
+    switch (kind) {
+    case 1: exit_request.fetch_or(1, std::memory_order_relaxed); return 0;
+    case 2:
+        if (a != 100019 && a != 100318) return -1;
+        send_key(static_cast<uint32_t>(a), b > 0);
+        return 0;
+    case 3: return 0; // raw mouse movement: nothing in this system reads it
+    default: return -1;
+    }
+}
+
+void on_reshape(int width, int height) {
+    window.client_width = width;
+    window.client_height = height;
+    window.reshape_seen = true;
+}
+
+void on_redisplay_timer(int value) {
+    if (window.closed) return; // not re-armed: the window is gone
+    take_watched_events();
+    glutPostRedisplay();
+    glutTimerFunc(redisplay_ms, on_redisplay_timer, value);
+}
+
+void present_frame() {
+    FrameRing& ring = frame_ring();
+    // Read once: every step below works on the same newest frame.
+    const int32_t last = ring.last_frame.load(std::memory_order_acquire);
+    const int32_t oldest = ring.oldest_frame.load(std::memory_order_acquire);
+    if (oldest == 0 || last == 0) return;
+    frame_ring_mark_superseded(ring, oldest, last);
+    FrameSlot& slot = ring.slot(last);
+    if (slot.presented.load(std::memory_order_relaxed) && !window.reshape_seen) return;
+    window.reshape_seen = false;
+    const int width = slot.frame_width, height = slot.frame_height;
+    if (width != window.client_width || height != window.client_height) {
+        // Asked once per frame size and per client size seen: a window manager that refuses
+        // the size is not asked on every tick, and the frame is drawn at the top left anyway.
+        const bool asked = width == window.asked_width && height == window.asked_height &&
+                           window.client_width == window.asked_from_width &&
+                           window.client_height == window.asked_from_height;
+        if (!asked) {
+            window.asked_width = width;
+            window.asked_height = height;
+            window.asked_from_width = window.client_width;
+            window.asked_from_height = window.client_height;
+            target->request_size(width, height);
+        }
+    }
+    slot.presented.store(1, std::memory_order_relaxed);
+    target->draw(slot.pixels, width, height, window.client_width, window.client_height);
+    // The composer may have published a newer frame meanwhile; this one's elders may go too.
+    frame_ring_mark_superseded(ring, oldest, last);
+    if (!(pause_flag.load(std::memory_order_relaxed) & 1)) target->swap();
+}
+
+void host_release_stale_modifiers() {
+    constexpr uint32_t codes[] = {100304, 100303, 100306, 100305, 100308, 100307};
+    // HeldKeys is read before the keyboard, so that a press arriving in between is kept.
+    bool held[6];
+    for (int i = 0; i < 6; ++i)
+        held[i] = is_held(codes[i]);
+    const KeyboardState os = platform().keyboard_state();
+    const bool down[6] = {os.left_shift, os.right_shift, os.left_ctrl,
+                          os.right_ctrl, os.left_alt,    os.right_alt};
+    bool released = false;
+    for (int i = 0; i < 6; ++i) {
+        if (held[i] && !down[i]) {
+            key_up(codes[i]);
+            released = true;
+        }
+    }
+    if (released) kbd_refresh_status();
+}
+
+void window_run(int argc, char** argv) {
+    glutInit(&argc, argv);
+    // A close request must not end the process from inside freeglut: the host thread ends it.
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH);
+    glutInitWindowSize(initial_width, initial_height);
+    glutCreateWindow("Untitled");
+    start_key_watcher();
+
+    glutDisplayFunc([] {
+        start_key_watcher();
+        present_frame();
+    });
+    glutTimerFunc(redisplay_ms, on_redisplay_timer, 0);
+    glutKeyboardFunc(glut_key_down);
+    glutKeyboardUpFunc(glut_key_up);
+    glutSpecialFunc(glut_special_down);
+    glutSpecialUpFunc(glut_special_up);
+    glutMouseFunc(glut_mouse);
+    glutMotionFunc(glut_motion);
+    glutPassiveMotionFunc(glut_motion);
+    glutReshapeFunc(glut_reshape);
+    glutMouseWheelFunc(glut_wheel);
+    glutCloseFunc(glut_close);
+    glutMainLoop();
+
+    // The window is gone; freeglut must not be called again (it would end the process itself).
+    for (;;)
+        platform().park_forever();
+}

@@ -1,0 +1,21 @@
+// The window front end: one freeglut window that shows the composed frames, the X11 key
+// watcher beside it, Xlib message boxes and the X keyboard's state.
+#pragma once
+
+#include "runtime/front_end.h"
+
+class WindowFrontEnd : public FrontEnd {
+  public:
+    // argc and argv go to freeglut (its X options such as -display).
+    WindowFrontEnd(int argc, char** argv) : argc_(argc), argv_(argv) {}
+    bool open() override;
+    void run() override;
+    BoxAnswer message_box(const std::string& caption, const std::string& text,
+                          BoxButtons buttons) override;
+    KeyboardState keyboard_state() override;
+    void release_stale_modifiers() override;
+
+  private:
+    int argc_;
+    char** argv_;
+};

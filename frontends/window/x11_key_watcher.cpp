@@ -1,0 +1,225 @@
+// The key watcher's records (key_watch_*) and its X connection and thread (key_watcher_*).
+#include "frontends/window/x11_key_watcher.h"
+
+#include "base/platform.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <poll.h>
+#include <thread>
+
+namespace {
+
+constexpr uint32_t code_pause = 100019;
+constexpr uint32_t code_break = 100318;
+// Ctrl presses the window thread has not asked about yet; older ones are dropped.
+constexpr size_t ctrl_records_kept = 64;
+
+struct CtrlPress {
+    int character, plain;
+};
+
+struct KeyWatch {
+    std::mutex lock;
+    std::deque<CtrlPress> ctrl_presses;
+    std::vector<WatchedWindowEvent> window_events;
+    // Per keycode: down, and the code its press was reported as (Pause or Break), so that the
+    // release matches the press even when Ctrl was let go in between.
+    bool down[256] = {};
+    uint32_t reported_as[256] = {};
+    bool focus_regained = false;
+    std::atomic<uint32_t> scroll_presses{0};
+};
+KeyWatch watch;
+
+struct Connection {
+    std::mutex lock; // one reader of the connection at a time
+    Display* display = nullptr;
+    std::thread thread;
+    std::atomic<bool> running{false};
+    std::atomic<bool> stopping{false};
+};
+Connection connection;
+
+} // namespace
+
+void key_watch_reset() {
+    std::lock_guard<std::mutex> hold(watch.lock);
+    watch.ctrl_presses.clear();
+    watch.window_events.clear();
+    for (int i = 0; i < 256; ++i) {
+        watch.down[i] = false;
+        watch.reported_as[i] = 0;
+    }
+    watch.focus_regained = false;
+    watch.scroll_presses = 0;
+}
+
+void key_watch_press(unsigned keycode, unsigned long keysym, bool ctrl, int character,
+                     int plain_character) {
+    std::lock_guard<std::mutex> hold(watch.lock);
+    keycode &= 255;
+    const bool repeat = watch.down[keycode];
+    watch.down[keycode] = true;
+    if (ctrl && character >= 0) {
+        if (watch.ctrl_presses.size() == ctrl_records_kept) watch.ctrl_presses.pop_front();
+        watch.ctrl_presses.push_back({character, plain_character});
+    }
+    if (repeat) return;
+    if (keysym == XK_Pause || keysym == XK_Break) {
+        const uint32_t code = keysym == XK_Pause ? code_pause : code_break;
+        watch.reported_as[keycode] = code;
+        watch.window_events.push_back({code, 1});
+    } else if (keysym == XK_Scroll_Lock) {
+        watch.scroll_presses.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+void key_watch_release(unsigned keycode) {
+    std::lock_guard<std::mutex> hold(watch.lock);
+    keycode &= 255;
+    watch.down[keycode] = false;
+    if (const uint32_t code = watch.reported_as[keycode]) {
+        watch.reported_as[keycode] = 0;
+        watch.window_events.push_back({code, -1});
+    }
+}
+
+void key_watch_focus_in() {
+    std::lock_guard<std::mutex> hold(watch.lock);
+    watch.focus_regained = true;
+    // Keys released while focus was elsewhere were never seen going up.
+    for (int i = 0; i < 256; ++i)
+        watch.down[i] = false;
+}
+
+int key_watch_take_plain(int character) {
+    std::lock_guard<std::mutex> hold(watch.lock);
+    auto& records = watch.ctrl_presses;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (records[i].character != character) continue;
+        const int plain = records[i].plain;
+        records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        return plain;
+    }
+    return -1;
+}
+
+std::vector<WatchedWindowEvent> key_watch_take_window_events() {
+    std::lock_guard<std::mutex> hold(watch.lock);
+    std::vector<WatchedWindowEvent> events;
+    events.swap(watch.window_events);
+    return events;
+}
+
+bool key_watch_take_focus_regained() {
+    std::lock_guard<std::mutex> hold(watch.lock);
+    const bool regained = watch.focus_regained;
+    watch.focus_regained = false;
+    return regained;
+}
+
+uint32_t key_watch_scroll_presses() {
+    return watch.scroll_presses.load(std::memory_order_relaxed);
+}
+
+namespace {
+
+// The character a key event gives (-1 none) and the key symbol it gives.
+int event_character(XKeyEvent& event, KeySym* keysym) {
+    char text[8];
+    const int n = XLookupString(&event, text, sizeof text, keysym, nullptr);
+    return n > 0 ? static_cast<uint8_t>(text[0]) : -1;
+}
+
+void handle(XEvent& event) {
+    switch (event.type) {
+    case KeyPress: {
+        KeySym keysym = NoSymbol, plain_sym = NoSymbol;
+        const int character = event_character(event.xkey, &keysym);
+        XKeyEvent without_ctrl = event.xkey;
+        without_ctrl.state &= ~ControlMask;
+        const int plain = event_character(without_ctrl, &plain_sym);
+        key_watch_press(event.xkey.keycode, keysym, (event.xkey.state & ControlMask) != 0,
+                        character, plain);
+        break;
+    }
+    case KeyRelease: key_watch_release(event.xkey.keycode); break;
+    case FocusIn: key_watch_focus_in(); break;
+    default: break;
+    }
+}
+
+void watcher_loop() {
+    const int fd = ConnectionNumber(connection.display);
+    while (!connection.stopping.load(std::memory_order_relaxed)) {
+        // Events wake the poll at once; the timeout only bounds how long a stop request or an
+        // event already read into Xlib's queue by the window thread's pump can wait.
+        pollfd p{fd, POLLIN, 0};
+        poll(&p, 1, 100);
+        key_watcher_pump();
+    }
+}
+
+} // namespace
+
+bool key_watcher_start(unsigned long window) {
+    std::lock_guard<std::mutex> hold(connection.lock);
+    if (connection.display) return true;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    // Without it a held key arrives as release-press pairs and a repeat looks like a new press.
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(d, True, &supported);
+    XSelectInput(d, static_cast<Window>(window), KeyPressMask | KeyReleaseMask | FocusChangeMask);
+    XFlush(d);
+    connection.display = d;
+    connection.stopping = false;
+    connection.running = true;
+    connection.thread = std::thread(watcher_loop);
+    return true;
+}
+
+bool key_watcher_running() {
+    return connection.running.load(std::memory_order_relaxed);
+}
+
+void key_watcher_pump() {
+    std::lock_guard<std::mutex> hold(connection.lock);
+    Display* d = connection.display;
+    if (!d) return;
+    while (XPending(d) > 0) {
+        XEvent event;
+        XNextEvent(d, &event);
+        handle(event);
+    }
+}
+
+int key_watcher_plain_for(int character, int wait_ms) {
+    if (!key_watcher_running()) return -1;
+    // freeglut and the watcher read the same server event on two connections; the watcher's
+    // copy is normally there already, else it follows within a few milliseconds.
+    const int64_t give_up = platform().clock_ms() + wait_ms;
+    for (;;) {
+        key_watcher_pump();
+        const int plain = key_watch_take_plain(character);
+        if (plain >= 0 || platform().clock_ms() >= give_up) return plain;
+        host_sleep(1);
+    }
+}
+
+void key_watcher_stop() {
+    if (!connection.running.load()) return;
+    connection.stopping = true;
+    connection.thread.join();
+    std::lock_guard<std::mutex> hold(connection.lock);
+    XCloseDisplay(connection.display);
+    connection.display = nullptr;
+    connection.running = false;
+}

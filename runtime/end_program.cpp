@@ -1,0 +1,42 @@
+// The game's END: a "Press any key to continue" prompt on the bottom row, then the end.
+#include "base/flags.h"
+#include "base/platform.h"
+#include "input/keys.h"
+#include "runtime/program.h"
+#include "screen/print.h"
+#include "screen/text_screen.h"
+#include "values/rt_string.h"
+
+namespace {
+
+// Reads one key; the temporary is released at once so the waits do not grow the TempList.
+bool key_waiting() {
+    const uint32_t level = rts_temp_level();
+    const bool got = kbd_inkey()->len != 0;
+    rts_release_temps(level);
+    return got;
+}
+
+} // namespace
+
+void host_end_program() {
+    const uint32_t level = rts_temp_level();
+    txt_set_write_page(txt_display_page_handle());
+    const int bottom = txt_write_page()->height;
+    txt_view_print(bottom, bottom, 1);
+    txt_print(rts_empty(), 1);
+    txt_print(rts_from_text("Press any key to continue"), 0);
+    rts_release_temps(level);
+
+    // A key pressed before the prompt appeared must not answer it.
+    while (key_waiting())
+        host_sleep(0);
+    display_switch.store(1, std::memory_order_relaxed);
+    for (;;) {
+        host_sleep(0);
+        if (stop_flag.load(std::memory_order_relaxed)) program_thread_stop();
+        if (key_waiting()) break;
+    }
+    end_flag.store(1, std::memory_order_relaxed);
+    program_thread_stop();
+}

@@ -1,0 +1,172 @@
+// host_main (start-up in order), host_loop (the 16 ms cycle) and host_shutdown.
+#include "runtime/host.h"
+
+#include "base/flags.h"
+#include "base/platform.h"
+#include "base/program_thread.h"
+#include "errors/errors.h"
+#include "input/keys.h"
+#include "runtime/program.h"
+#include "screen/compose.h"
+#include "screen/frame_ring.h"
+#include "screen/text_screen.h"
+#include "sound/sound.h"
+#include "values/rt_string.h"
+
+#include <csignal>
+#include <cstdio>
+#include <fpu_control.h>
+#include <thread>
+
+namespace {
+
+constexpr uint32_t code_scroll_lock_state = 200011;
+constexpr uint32_t code_scroll_lock = 100302;
+constexpr uint32_t code_caps_lock = 100301;
+constexpr uint32_t code_num_lock = 100300;
+
+// Integer division by zero in runtime code is tested before it happens and raised as error 11
+// from ordinary code; this handler is the last resort. It must not return (the faulting
+// instruction would run again): err_raise shows the box and ends the process.
+void on_arithmetic_fault(int) {
+    err_raise(11);
+}
+
+void sync_lock(uint32_t code, bool os_on) {
+    if (os_on == is_held(code)) return;
+    if (os_on) {
+        key_down(code);
+    } else {
+        key_up(code);
+    }
+    kbd_refresh_status();
+}
+
+} // namespace
+
+void host_enter_program_folder() {
+    std::string path = platform().program_path();
+    const size_t cut = path.rfind('/');
+    if (cut == std::string::npos) return;
+    path.resize(cut == 0 ? 1 : cut);
+    platform().change_directory(path);
+}
+
+void host_seed_keyboard() {
+    const KeyboardState os = platform().keyboard_state();
+    if (os.scroll_lock_on) kbd_held_add(code_scroll_lock_state);
+    const struct {
+        bool down;
+        uint32_t code;
+    } keys[] = {
+        {os.scroll_lock_held, code_scroll_lock},
+        {os.left_shift, 100304},
+        {os.right_shift, 100303},
+        {os.left_ctrl, 100306},
+        {os.right_ctrl, 100305},
+        {os.left_alt, 100308},
+        {os.right_alt, 100307},
+        {os.caps_lock_on, code_caps_lock},
+        {os.num_lock_on, code_num_lock},
+    };
+    for (const auto& k : keys) {
+        if (k.down) key_down(k.code);
+    }
+    kbd_refresh_status();
+}
+
+void host_sync_lock_keys() {
+    const KeyboardState os = platform().keyboard_state();
+    if (os.scroll_lock_on != is_held(code_scroll_lock_state)) {
+        if (os.scroll_lock_on) {
+            kbd_held_add(code_scroll_lock_state);
+        } else {
+            kbd_held_remove(code_scroll_lock_state);
+        }
+        kbd_refresh_status();
+    }
+    sync_lock(code_caps_lock, os.caps_lock_on);
+    sync_lock(code_num_lock, os.num_lock_on);
+}
+
+void program_thread_main(ProgramEntry program) {
+    // The game's expressions are evaluated with the x87 unit's 64-bit mantissa.
+    fpu_control_t control;
+    _FPU_GETCW(control);
+    control = (control & ~static_cast<fpu_control_t>(0x300)) | _FPU_EXTENDED;
+    _FPU_SETCW(control);
+
+    struct sigaction action {};
+    action.sa_handler = on_arithmetic_fault;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGFPE, &action, nullptr);
+
+    program();
+    // A program that simply ends stops like one that reached its END.
+    end_flag.store(1, std::memory_order_relaxed);
+    program_thread_stop();
+}
+
+void host_shutdown() {
+    stop_flag.store(1, std::memory_order_relaxed);
+    attention_flag.store(1, std::memory_order_relaxed);
+    while (!(threads_finished.load(std::memory_order_relaxed) & 1))
+        host_sleep(16);
+    snd_close();
+    platform().exit_process(0);
+    __builtin_unreachable();
+}
+
+namespace {
+FrontEnd* front_end = nullptr;
+}
+
+void host_loop() {
+    bool parity = false;
+    for (;;) {
+        if (exit_request.load(std::memory_order_relaxed)) break;
+        host_sleep(15);
+        host_sleep(1);
+        if (end_flag.load(std::memory_order_relaxed)) break;
+        stream_service();
+        parity = !parity;
+        if (parity) {
+            if (display_switch.load(std::memory_order_relaxed) != 0) compose_frame();
+            if (front_end) front_end->present();
+            frame_counter.fetch_add(1, std::memory_order_relaxed);
+        } else {
+            host_sync_lock_keys();
+            if (front_end) front_end->release_stale_modifiers();
+        }
+    }
+    host_shutdown();
+}
+
+void host_main(FrontEnd& chosen, AudioDevice& audio, ProgramEntry program) {
+    static FrontEndPlatform system(chosen);
+    platform_install(&system);
+    front_end = &chosen;
+
+    snd_install_device(&audio);
+    snd_init();
+    if (!chosen.open()) {
+        snd_close();
+        platform().exit_process(1);
+    }
+    frame_ring_clear();
+    host_enter_program_folder();
+    var_arena_init();
+    rts_store_init();
+    host_seed_keyboard();
+    compose_init();
+    txt_screen_init();
+
+    std::thread(program_thread_main, program).detach();
+    workers_running.store(1, std::memory_order_relaxed);
+    std::thread(host_loop).detach();
+
+    chosen.run();
+    // The window is gone (closed): the host thread ends the process.
+    platform().park_forever();
+    __builtin_unreachable();
+}

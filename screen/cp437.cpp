@@ -1,0 +1,77 @@
+// Code page 437 <-> UTF-8 for the screen dumps and the typed script text.
+#include "screen/cp437.h"
+
+namespace {
+
+// The glyph of each code as UTF-8; code 0 shows as a space, 1-31 and 127 as the PC's symbols.
+const char* const glyphs[256] = {
+    " ", "☺", "☻",  "♥",      "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼", "►",  "◄",
+    "↕", "‼", "¶",  "§",      "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼", " ", "!", "\"", "#",
+    "$", "%", "&",  "'",      "(", ")", "*", "+", ",", "-", ".", "/", "0", "1", "2", "3", "4",  "5",
+    "6", "7", "8",  "9",      ":", ";", "<", "=", ">", "?", "@", "A", "B", "C", "D", "E", "F",  "G",
+    "H", "I", "J",  "K",      "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X",  "Y",
+    "Z", "[", "\\", "]",      "^", "_", "`", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j",  "k",
+    "l", "m", "n",  "o",      "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z", "{", "|",  "}",
+    "~", "⌂", "Ç",  "ü",      "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä",  "Å",
+    "É", "æ", "Æ",  "ô",      "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ", "á",  "í",
+    "ó", "ú", "ñ",  "Ñ",      "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»", "░", "▒", "▓",  "│",
+    "┤", "╡", "╢",  "╖",      "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐", "└", "┴", "┬", "├", "─",  "┼",
+    "╞", "╟", "╚",  "╔",      "╩", "╦", "╠", "═", "╬", "╧", "╨", "╤", "╥", "╙", "╘", "╒", "╓",  "╫",
+    "╪", "┘", "┌",  "█",      "▄", "▌", "▐", "▀", "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ",  "Θ",
+    "Ω", "δ", "∞",  "φ",      "ε", "∩", "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·",  "√",
+    "ⁿ", "²", "■",  "\u00A0",
+};
+static_assert(sizeof(glyphs) / sizeof(glyphs[0]) == 256);
+
+// Decodes one UTF-8 sequence at text[pos]; -1 when it is malformed.
+long decode_utf8(const std::string& text, size_t& pos) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(pos);
+    int extra = 0;
+    long value = 0;
+    if (lead < 0x80) {
+        ++pos;
+        return lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        extra = 1;
+        value = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        extra = 2;
+        value = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        extra = 3;
+        value = lead & 0x07;
+    } else {
+        return -1;
+    }
+    if (pos + extra >= text.size()) return -1;
+    for (int i = 1; i <= extra; ++i) {
+        if ((byte(pos + i) & 0xC0) != 0x80) return -1;
+        value = (value << 6) | (byte(pos + i) & 0x3F);
+    }
+    pos += extra + 1;
+    return value;
+}
+
+} // namespace
+
+const char* cp437_glyph(uint8_t code) {
+    return glyphs[code];
+}
+
+int cp437_from_utf8(const std::string& text, size_t& pos) {
+    const size_t start = pos;
+    const long value = decode_utf8(text, pos);
+    if (value < 0) {
+        pos = start;
+        return -1;
+    }
+    if (value < 128) return static_cast<int>(value);
+    const std::string sequence = text.substr(start, pos - start);
+    for (int code = 1; code < 256; ++code) {
+        if (code >= 32 && code <= 126) continue;
+        if (sequence == glyphs[code]) return code;
+    }
+    pos = start;
+    return -1;
+}

@@ -1,0 +1,12 @@
+// The PC's character set as text front ends show it and scripts and terminals type it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The UTF-8 text of a cell code: ASCII for 32..126, a space for 0, code page 437 otherwise.
+const char* cp437_glyph(uint8_t code);
+
+// Reads one UTF-8 character at text[pos] and returns its code page 437 code (ASCII as itself),
+// advancing pos; -1 (pos unchanged) for malformed UTF-8 or a character the code page lacks.
+int cp437_from_utf8(const std::string& text, size_t& pos);

@@ -1,0 +1,86 @@
+// The message box on a real X server: it appears with its caption and answers keys.
+// GoogleTest comes before Xlib, whose macros (None, Bool) would break its templates.
+#include <gtest/gtest.h>
+
+#include "frontends/window/x11.h"
+#include "tests/xvfb_fixture.h"
+
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <future>
+
+namespace {
+
+// Finds a top-level window by its title, waiting up to ten seconds.
+Window wait_for_window(Display* d, const std::string& title) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        Window root_return, parent, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(d, DefaultRootWindow(d), &root_return, &parent, &children, &count);
+        Window found = 0;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            char* name = nullptr;
+            XWindowAttributes attrs;
+            if (XFetchName(d, children[i], &name) && name) {
+                if (title == name && XGetWindowAttributes(d, children[i], &attrs) &&
+                    attrs.map_state == IsViewable)
+                    found = children[i];
+                XFree(name);
+            }
+        }
+        if (children) XFree(children);
+        if (found) return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+}
+
+void press(Display* d, Window w, KeySym sym) {
+    XSetInputFocus(d, w, RevertToParent, CurrentTime);
+    const KeyCode code = XKeysymToKeycode(d, sym);
+    XTestFakeKeyEvent(d, code, True, 0);
+    XTestFakeKeyEvent(d, code, False, 0);
+    XFlush(d);
+}
+
+} // namespace
+
+TEST(MessageBox, answers_keys_on_a_real_display) {
+    XvfbServer server;
+    ASSERT_TRUE(server.ready());
+    Display* d = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(d, nullptr);
+
+    const struct {
+        BoxButtons buttons;
+        KeySym key;
+        BoxAnswer expected;
+    } cases[] = {
+        {BoxButtons::yes_no, XK_n, BoxAnswer::no},
+        {BoxButtons::yes_no, XK_Return, BoxAnswer::yes},
+        {BoxButtons::yes_no, XK_Escape, BoxAnswer::no},
+        {BoxButtons::ok, XK_Return, BoxAnswer::ok},
+    };
+    for (const auto& c : cases) {
+        auto answer = std::async(std::launch::async, [&] {
+            return x11_message_box("Unhandled Error #5",
+                                   "Line:12\nIllegal function call\nContinue?", c.buttons);
+        });
+        const Window w = wait_for_window(d, "Unhandled Error #5");
+        ASSERT_NE(w, 0u);
+        press(d, w, c.key);
+        ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(answer.get(), c.expected);
+    }
+    XCloseDisplay(d);
+}
+
+TEST(MessageBox, without_a_display_it_reports_failure) {
+    const char* saved = getenv("DISPLAY");
+    const std::string keep = saved ? saved : "";
+    setenv("DISPLAY", ":999", 1);
+    EXPECT_EQ(x11_message_box("c", "t", BoxButtons::ok), BoxAnswer::failed);
+    if (saved) setenv("DISPLAY", keep.c_str(), 1);
+}

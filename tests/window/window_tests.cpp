@@ -1,0 +1,355 @@
+// The window side without a window: key translation into the runtime's key path, the window
+// events, letting go of stale modifiers, the key watcher's records and the presentation's use
+// of the frame ring through a recording target.
+#include "frontends/window/window.h"
+#include "frontends/window/x11_key_watcher.h"
+#include "input/keys.h"
+#include "screen/compose.h"
+#include "screen/text_screen.h"
+#include "tests/flags_fixture.h"
+#include "values/rt_string.h"
+
+#include <X11/keysym.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+unsigned modifiers_now = 0;
+unsigned held_modifiers() {
+    return modifiers_now;
+}
+
+class Window : public VirtualWorld {
+  protected:
+    Window() {
+        vp.record_sleeps = false;
+        rts_store_init();
+        kbd_reset();
+        key_watch_reset();
+        window_reset();
+        modifiers_now = 0;
+        window_set_modifier_source(held_modifiers);
+    }
+    ~Window() override {
+        window_reset();
+        kbd_reset();
+        key_watch_reset();
+    }
+
+    static std::string inkey() {
+        RtString* s = kbd_inkey();
+        return std::string(reinterpret_cast<const char*>(s->data), s->len);
+    }
+};
+
+TEST(WindowKeyTables, character_keys_become_runtime_codes) {
+    constexpr unsigned shift = window_mod_shift, ctrl = window_mod_ctrl, alt = window_mod_alt;
+    struct Row {
+        const char* what;
+        uint32_t delivered;
+        unsigned modifiers;
+        int plain;
+        uint32_t code;
+    } rows[] = {
+        {"a", 'a', 0, -1, 'a'},
+        {"A with Shift", 'A', shift, -1, 'A'},
+        {"Ctrl+A as the letter", 1, ctrl, -1, 'a'},
+        {"Ctrl+Shift+A as the capital", 1, ctrl | shift, -1, 'A'},
+        {"Ctrl+Z", 26, ctrl, -1, 'z'},
+        {"Ctrl+Enter as 10 becomes Enter", 10, ctrl, -1, 13},
+        {"Enter alone", 13, 0, -1, 13},
+        {"line feed without Ctrl stays", 10, 0, -1, 10},
+        {"Delete", 127, 0, -1, 0x5300},
+        {"Ctrl+Delete", 127, ctrl, 127, 0x5300},
+        {"Alt+a unchanged", 'a', alt, -1, 'a'},
+        {"high bits dropped", 0x141, 0, -1, 'A'},
+        {"Esc", 27, 0, -1, 27},
+        // The key watcher knows the key: with Ctrl its own character decides.
+        {"Ctrl+Enter as 13 (X11)", 13, ctrl, 13, 13},
+        {"Ctrl+M as 13 (X11)", 13, ctrl, 'm', 'm'},
+        {"Ctrl+2 as 0", 0, ctrl, '2', '2'},
+        {"Ctrl+8 as 127 is no Delete", 127, ctrl, '8', '8'},
+        {"Ctrl+Space as 0", 0, ctrl, ' ', ' '},
+        {"Ctrl+Backspace as 8", 8, ctrl, 8, 8},
+        {"Ctrl+Tab as 9", 9, ctrl, 9, 9},
+        {"Ctrl+Shift+2 as 0", 0, ctrl | shift, '@', '@'},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(window_ascii_key(r.delivered, r.modifiers, r.plain), r.code) << r.what;
+}
+
+TEST(WindowKeyTables, special_keys_follow_the_table_and_others_are_ignored) {
+    struct Row {
+        int glut;
+        uint32_t code;
+    } rows[] = {
+        {1, 0x3B00},   {2, 0x3C00},   {10, 0x4400},  {11, 0x8500},  {12, 0x8600},  {100, 0x4B00},
+        {101, 0x4800}, {102, 0x4D00}, {103, 0x5000}, {104, 0x4900}, {105, 0x5100}, {106, 0x4700},
+        {107, 0x4F00}, {108, 0x5200}, {111, 0x5300}, {112, 100304}, {113, 100303}, {114, 100306},
+        {115, 100305}, {116, 100308}, {117, 100307}, {0, 0},        {13, 0},       {99, 0},
+        {109, 0},      {110, 0},      {118, 0},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(window_special_key(r.glut), r.code) << r.glut;
+    for (int f = 1; f <= 10; ++f)
+        EXPECT_EQ(window_special_key(f), 0x3A00u + 0x100u * f);
+}
+
+// Presses as freeglut reports them reach the key queue as the game will read them.
+TEST_F(Window, keys_from_the_callbacks_reach_the_queue_through_the_key_side) {
+    const std::string nul(1, '\0');
+    on_key_ascii('a', 1);
+    on_key_ascii('a', 0);
+    EXPECT_EQ(inkey(), "a");
+
+    // Ctrl+A: freeglut sends the Ctrl key, then code 1 with Ctrl held.
+    on_key_special(114, 1);
+    modifiers_now = window_mod_ctrl;
+    on_key_ascii(1, 1);
+    on_key_ascii(1, 0);
+    EXPECT_FALSE(is_held('a'));
+    EXPECT_EQ(inkey(), "\x01");
+    // Ctrl+Enter as the Part's window layer gives it (10): Enter's Ctrl value, a line feed.
+    on_key_ascii(10, 1);
+    EXPECT_EQ(inkey(), "\n");
+    on_key_ascii(10, 0);
+    modifiers_now = 0;
+    on_key_special(114, 0);
+    EXPECT_FALSE(is_held(key_left_ctrl));
+
+    on_key_ascii(127, 1);
+    EXPECT_EQ(inkey(), nul + "S");
+    on_key_special(111, 1); // keypad Delete
+    EXPECT_EQ(inkey(), nul + "S");
+    on_key_special(101, 1); // Up
+    EXPECT_EQ(inkey(), nul + "H");
+    on_key_special(13, 1); // not in the table
+    EXPECT_EQ(inkey(), "");
+}
+
+TEST_F(Window, ctrl_release_lets_go_of_the_code_its_press_was_sent_as) {
+    key_watch_press(36, XK_Return, true, 13, 13); // what the watcher saw: Ctrl+Enter
+    modifiers_now = window_mod_ctrl;
+    on_key_ascii(13, 1); // no watcher thread: the rule says Ctrl+M, the letter m
+    EXPECT_TRUE(is_held('m'));
+    on_key_ascii(13, 0);
+    EXPECT_FALSE(is_held('m'));
+    EXPECT_FALSE(is_held(13));
+}
+
+TEST_F(Window, window_events_close_pause_and_break) {
+    EXPECT_EQ(on_window_event(1, 0, 0), 0);
+    EXPECT_EQ(exit_request.load() & 1, 1u);
+
+    EXPECT_EQ(on_window_event(2, 100019, 1), 0);
+    EXPECT_EQ(pause_flag.load() & 1, 1);
+    EXPECT_EQ(attention_flag.load(), 1);
+    EXPECT_EQ(on_window_event(2, 100019, -1), 0);
+    EXPECT_FALSE(is_held(key_pause));
+    // The next key only ends the pause.
+    on_key_ascii('x', 1);
+    EXPECT_EQ(pause_flag.load() & 1, 0);
+    EXPECT_EQ(inkey(), "");
+
+    EXPECT_EQ(on_window_event(2, 100318, 1), 0);
+    EXPECT_EQ(end_flag.load(), 1);
+    EXPECT_EQ(on_window_event(2, 100318, 0), 0);
+
+    EXPECT_EQ(on_window_event(2, 'a', 1), -1);
+    EXPECT_EQ(on_window_event(3, 5, -2), 0);
+    EXPECT_EQ(on_window_event(4, 0, 0), -1);
+    EXPECT_EQ(on_window_event(0, 0, 0), -1);
+}
+
+TEST_F(Window, modifiers_released_elsewhere_are_let_go_and_held_ones_kept) {
+    key_down(key_left_alt);
+    key_down(key_right_ctrl);
+    key_down(key_left_shift);
+    vp.keys.left_shift = true; // still down; Alt and Ctrl went up in another window
+    host_release_stale_modifiers();
+    EXPECT_FALSE(is_held(key_left_alt));
+    EXPECT_FALSE(is_held(key_right_ctrl));
+    EXPECT_TRUE(is_held(key_left_shift));
+    // Letters are plain again, not Alt codes that line input would drop.
+    key_down('q');
+    EXPECT_EQ(inkey(), "q");
+}
+
+TEST(KeyWatch, pause_and_break_are_reported_pressed_and_released_by_key) {
+    key_watch_reset();
+    key_watch_press(127, XK_Pause, false, -1, -1);
+    key_watch_press(127, XK_Pause, false, -1, -1); // a repeat
+    key_watch_release(127);
+    key_watch_press(127, XK_Break, true, -1, -1); // Ctrl+Pause
+    key_watch_release(127);                       // Ctrl was let go first: still Break
+    key_watch_press(38, XK_a, false, 'a', 'a');
+    key_watch_release(38);
+    const std::vector<WatchedWindowEvent> got = key_watch_take_window_events();
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0].code, 100019u);
+    EXPECT_EQ(got[0].direction, 1);
+    EXPECT_EQ(got[1].code, 100019u);
+    EXPECT_EQ(got[1].direction, -1);
+    EXPECT_EQ(got[2].code, 100318u);
+    EXPECT_EQ(got[2].direction, 1);
+    EXPECT_EQ(got[3].code, 100318u);
+    EXPECT_EQ(got[3].direction, -1);
+    EXPECT_TRUE(key_watch_take_window_events().empty());
+}
+
+TEST(KeyWatch, ctrl_presses_are_matched_oldest_first_by_the_character_they_gave) {
+    key_watch_reset();
+    key_watch_press(36, XK_Return, true, 13, 13); // Ctrl+Enter
+    key_watch_press(58, XK_m, true, 13, 'm');     // Ctrl+M
+    key_watch_press(11, XK_2, true, 0, '2');      // Ctrl+2
+    key_watch_press(11, XK_2, true, 0, '2');      // held: repeats too
+    key_watch_press(38, XK_a, false, 'a', 'a');   // no Ctrl: not recorded
+    EXPECT_EQ(key_watch_take_plain(13), 13);
+    EXPECT_EQ(key_watch_take_plain(13), 'm');
+    EXPECT_EQ(key_watch_take_plain(13), -1);
+    EXPECT_EQ(key_watch_take_plain(0), '2');
+    EXPECT_EQ(key_watch_take_plain(0), '2');
+    EXPECT_EQ(key_watch_take_plain('a'), -1);
+    // A record freeglut never asked about (a Ctrl+F-key, say) is dropped by a later match.
+    key_watch_press(10, XK_1, true, '1', '1');
+    key_watch_press(38, XK_a, true, 1, 'a');
+    EXPECT_EQ(key_watch_take_plain(1), 'a');
+    EXPECT_EQ(key_watch_take_plain('1'), -1);
+}
+
+TEST(KeyWatch, scroll_lock_presses_are_counted_once_per_press) {
+    key_watch_reset();
+    key_watch_press(78, XK_Scroll_Lock, false, -1, -1);
+    key_watch_press(78, XK_Scroll_Lock, false, -1, -1); // repeat
+    key_watch_release(78);
+    EXPECT_EQ(key_watch_scroll_presses(), 1u);
+    key_watch_press(78, XK_Scroll_Lock, false, -1, -1);
+    EXPECT_EQ(key_watch_scroll_presses(), 2u);
+    // Focus lost while the key was down: its release was never seen, the next press counts.
+    key_watch_focus_in();
+    EXPECT_TRUE(key_watch_take_focus_regained());
+    EXPECT_FALSE(key_watch_take_focus_regained());
+    key_watch_press(78, XK_Scroll_Lock, false, -1, -1);
+    EXPECT_EQ(key_watch_scroll_presses(), 3u);
+}
+
+// A stand-in for freeglut and GL that records what present_frame asks of it.
+class RecordingTarget : public PresentTarget {
+  public:
+    void request_size(int w, int h) override { requests.push_back({w, h}); }
+    void draw(const uint32_t* p, int w, int h, int cw, int ch) override {
+        draws.push_back({w, h, cw, ch});
+        drawn = p;
+    }
+    void swap() override { ++swaps; }
+
+    struct Size {
+        int w, h;
+    };
+    struct Draw {
+        int w, h, cw, ch;
+    };
+    std::vector<Size> requests;
+    std::vector<Draw> draws;
+    const uint32_t* drawn = nullptr;
+    int swaps = 0;
+};
+
+class Present : public Window {
+  protected:
+    Present() {
+        txt_screen_init();
+        compose_reset();
+        compose_init();
+        window_set_target(&target);
+    }
+    ~Present() override { compose_reset(); }
+
+    // A new frame with a changed cell.
+    void compose_new() {
+        cell_store(txt_display_page()->cell(1, 1), TextCell{++code, 7});
+        compose_frame();
+    }
+
+    RecordingTarget target;
+    uint8_t code = 'a';
+};
+
+TEST_F(Present, before_the_first_frame_nothing_is_drawn) {
+    present_frame();
+    on_reshape(1024, 552);
+    present_frame();
+    EXPECT_TRUE(target.draws.empty());
+    EXPECT_TRUE(target.requests.empty());
+    EXPECT_EQ(target.swaps, 0);
+}
+
+TEST_F(Present, newest_frame_is_drawn_once_and_its_elders_superseded) {
+    compose_new();
+    compose_new();
+    compose_new();
+    present_frame();
+    const FrameRing& ring = frame_ring();
+    ASSERT_EQ(target.draws.size(), 1u);
+    EXPECT_EQ(target.drawn, ring.slots[3].pixels);
+    EXPECT_EQ(target.swaps, 1);
+    EXPECT_TRUE(ring.slots[3].presented.load());
+    EXPECT_TRUE(ring.slots[1].superseded.load());
+    EXPECT_TRUE(ring.slots[2].superseded.load());
+    EXPECT_FALSE(ring.slots[3].superseded.load());
+    // Nothing new: no drawing, no swap.
+    present_frame();
+    EXPECT_EQ(target.draws.size(), 1u);
+    EXPECT_EQ(target.swaps, 1);
+    // A reshape draws the same frame again.
+    on_reshape(640, 400);
+    present_frame();
+    EXPECT_EQ(target.draws.size(), 2u);
+}
+
+TEST_F(Present, window_snaps_back_to_the_frame_size_and_asks_only_once_per_change) {
+    on_reshape(1024, 552); // the window as created
+    compose_new();
+    present_frame();
+    ASSERT_EQ(target.requests.size(), 1u);
+    EXPECT_EQ(target.requests[0].w, 640);
+    EXPECT_EQ(target.requests[0].h, 400);
+    // Drawn at the top left meanwhile, into the larger client area.
+    ASSERT_EQ(target.draws.size(), 1u);
+    EXPECT_EQ(target.draws[0].cw, 1024);
+    // A window manager that refuses the size (same size reported again) is not pestered.
+    on_reshape(1024, 552);
+    present_frame();
+    compose_new();
+    present_frame();
+    EXPECT_EQ(target.requests.size(), 1u);
+    // The user drags the border: asked again.
+    on_reshape(700, 450);
+    present_frame();
+    EXPECT_EQ(target.requests.size(), 2u);
+    on_reshape(640, 400);
+    compose_new();
+    present_frame();
+    EXPECT_EQ(target.requests.size(), 2u);
+    EXPECT_EQ(target.draws.back().cw, 640);
+}
+
+TEST_F(Present, while_paused_frames_are_drawn_but_never_swapped_in) {
+    compose_new();
+    present_frame();
+    EXPECT_EQ(target.swaps, 1);
+    pause_flag = 1;
+    compose_new();
+    present_frame();
+    compose_new();
+    present_frame();
+    EXPECT_EQ(target.swaps, 1);
+    pause_flag = 0;
+    compose_new();
+    present_frame();
+    EXPECT_EQ(target.swaps, 2);
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+// The key watcher and the keyboard state on a private Xvfb server: keys sent with XTest to a
+// plain X window that the watcher listens to.
+// GoogleTest goes first: Xlib's macros (None, Bool, Status) would break its headers.
+#include <gtest/gtest.h>
+
+#include "frontends/window/x11.h"
+#include "frontends/window/x11_key_watcher.h"
+#include "tests/xvfb_fixture.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace {
+
+// The watcher's thread and the test both use Xlib.
+const Status xlib_threads = XInitThreads();
+
+// Polls until done() holds, for at most a generous 20 seconds.
+bool eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 2000; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+class KeyWatcherOnX : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        server = new XvfbServer;
+        ASSERT_TRUE(server->ready());
+        ASSERT_NE(xlib_threads, 0);
+        d = XOpenDisplay(server->display().c_str());
+        ASSERT_NE(d, nullptr);
+        window = XCreateSimpleWindow(d, DefaultRootWindow(d), 10, 10, 200, 100, 0, 0, 0);
+        XSelectInput(d, window, ExposureMask);
+        XMapWindow(d, window);
+        XEvent e;
+        XWindowEvent(d, window, ExposureMask, &e); // mapped and viewable
+        XSetInputFocus(d, window, RevertToParent, CurrentTime);
+        XSync(d, False);
+        ASSERT_TRUE(key_watcher_start(window));
+    }
+    static void TearDownTestSuite() {
+        key_watcher_stop();
+        if (d) XCloseDisplay(d);
+        delete server;
+    }
+    void SetUp() override {
+        // Events of the previous test are read and forgotten.
+        XSync(d, False);
+        key_watcher_pump();
+        key_watch_reset();
+    }
+
+    static void key(KeySym sym, bool down) {
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), down, CurrentTime);
+        XSync(d, False);
+    }
+    static void tap(KeySym sym, KeySym modifier = NoSymbol) {
+        if (modifier != NoSymbol) key(modifier, true);
+        key(sym, true);
+        key(sym, false);
+        if (modifier != NoSymbol) key(modifier, false);
+    }
+
+    static inline XvfbServer* server = nullptr;
+    static inline Display* d = nullptr;
+    static inline Window window = 0;
+};
+
+TEST_F(KeyWatcherOnX, pause_and_ctrl_break_are_seen_pressed_and_released) {
+    tap(XK_Pause);
+    tap(XK_Pause, XK_Control_L);
+    std::vector<WatchedWindowEvent> seen;
+    ASSERT_TRUE(eventually([&] {
+        for (const WatchedWindowEvent& e : key_watch_take_window_events())
+            seen.push_back(e);
+        return seen.size() >= 4;
+    }));
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0].code, 100019u);
+    EXPECT_EQ(seen[0].direction, 1);
+    EXPECT_EQ(seen[1].code, 100019u);
+    EXPECT_EQ(seen[1].direction, -1);
+    EXPECT_EQ(seen[2].code, 100318u);
+    EXPECT_EQ(seen[2].direction, 1);
+    EXPECT_EQ(seen[3].code, 100318u);
+    EXPECT_EQ(seen[3].direction, -1);
+}
+
+TEST_F(KeyWatcherOnX, ctrl_combinations_are_told_apart_by_their_key) {
+    tap(XK_Return, XK_Control_L);
+    tap(XK_m, XK_Control_L);
+    tap(XK_2, XK_Control_L);
+    tap(XK_8, XK_Control_R);
+    // freeglut delivers these as 13, 13, 0 and 127; the watcher names the keys.
+    EXPECT_EQ(key_watcher_plain_for(13, 3000), 13);
+    EXPECT_EQ(key_watcher_plain_for(13, 3000), 'm');
+    EXPECT_EQ(key_watcher_plain_for(0, 3000), '2');
+    EXPECT_EQ(key_watcher_plain_for(127, 3000), '8');
+    EXPECT_EQ(key_watcher_plain_for(13, 50), -1);
+}
+
+TEST_F(KeyWatcherOnX, scroll_lock_toggles_with_each_press_in_the_window) {
+    const bool before = x11_keyboard_state().scroll_lock_on;
+    tap(XK_Scroll_Lock);
+    ASSERT_TRUE(eventually([] { return key_watch_scroll_presses() == 1; }));
+    EXPECT_NE(x11_keyboard_state().scroll_lock_on, before);
+    tap(XK_Scroll_Lock);
+    ASSERT_TRUE(eventually([] { return key_watch_scroll_presses() == 2; }));
+    EXPECT_EQ(x11_keyboard_state().scroll_lock_on, before);
+}
+
+TEST_F(KeyWatcherOnX, keyboard_state_shows_held_modifiers_and_locks) {
+    key(XK_Shift_L, true);
+    key(XK_Control_R, true);
+    KeyboardState s = x11_keyboard_state();
+    EXPECT_TRUE(s.left_shift);
+    EXPECT_TRUE(s.right_ctrl);
+    EXPECT_FALSE(s.right_shift);
+    EXPECT_FALSE(s.left_alt);
+    key(XK_Shift_L, false);
+    key(XK_Control_R, false);
+    s = x11_keyboard_state();
+    EXPECT_FALSE(s.left_shift);
+    EXPECT_FALSE(s.right_ctrl);
+
+    const bool caps = s.caps_lock_on;
+    tap(XK_Caps_Lock);
+    EXPECT_TRUE(eventually([&] { return x11_keyboard_state().caps_lock_on != caps; }));
+    tap(XK_Caps_Lock);
+    EXPECT_TRUE(eventually([&] { return x11_keyboard_state().caps_lock_on == caps; }));
+}
+
+TEST_F(KeyWatcherOnX, focus_coming_back_is_reported) {
+    XSetInputFocus(d, DefaultRootWindow(d), RevertToParent, CurrentTime);
+    XSync(d, False);
+    XSetInputFocus(d, window, RevertToParent, CurrentTime);
+    XSync(d, False);
+    EXPECT_TRUE(eventually([] {
+        key_watcher_pump();
+        return key_watch_take_focus_regained();
+    }));
+}
+
+} // namespace
