@@ -26,6 +26,16 @@ constexpr uint32_t key_right_alt = 100307;
 constexpr uint32_t key_left_alt = 100308;
 constexpr uint32_t key_pause = 100019;
 constexpr uint32_t key_break = 100318;
+// The extended keys: the scan code times 256.
+constexpr uint32_t key_f1 = 0x3B00, key_f2 = 0x3C00, key_f3 = 0x3D00, key_f4 = 0x3E00;
+constexpr uint32_t key_f5 = 0x3F00, key_f6 = 0x4000, key_f7 = 0x4100, key_f8 = 0x4200;
+constexpr uint32_t key_f9 = 0x4300, key_f10 = 0x4400, key_f11 = 0x8500, key_f12 = 0x8600;
+constexpr uint32_t key_home = 0x4700, key_arrow_up = 0x4800, key_page_up = 0x4900;
+constexpr uint32_t key_arrow_left = 0x4B00, key_arrow_right = 0x4D00;
+constexpr uint32_t key_end = 0x4F00, key_arrow_down = 0x5000, key_page_down = 0x5100;
+constexpr uint32_t key_insert = 0x5200, key_delete = 0x5300;
+// The character keys the runtime treats as keys rather than text.
+constexpr uint32_t key_backspace = 8, key_tab = 9, key_enter = 13, key_escape = 27;
 // Present in HeldKeys while the Scroll Lock toggle is on.
 constexpr uint32_t key_scroll_lock_on = 200011;
 // How the null character is held, so that code 0 can mean "no key" nowhere.

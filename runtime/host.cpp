@@ -20,11 +20,6 @@
 
 namespace {
 
-constexpr uint32_t code_scroll_lock_state = 200011;
-constexpr uint32_t code_scroll_lock = 100302;
-constexpr uint32_t code_caps_lock = 100301;
-constexpr uint32_t code_num_lock = 100300;
-
 // Integer division by zero in runtime code is tested before it happens and raised as error 11
 // from ordinary code; this handler is the last resort. It must not return (the faulting
 // instruction would run again): err_raise shows the box and ends the process.
@@ -54,20 +49,16 @@ void host_enter_program_folder() {
 
 void host_seed_keyboard() {
     const KeyboardState os = platform().keyboard_state();
-    if (os.scroll_lock_on) kbd_held_add(code_scroll_lock_state);
+    if (os.scroll_lock_on) kbd_held_add(key_scroll_lock_on);
     const struct {
         bool down;
         uint32_t code;
     } keys[] = {
-        {os.scroll_lock_held, code_scroll_lock},
-        {os.left_shift, 100304},
-        {os.right_shift, 100303},
-        {os.left_ctrl, 100306},
-        {os.right_ctrl, 100305},
-        {os.left_alt, 100308},
-        {os.right_alt, 100307},
-        {os.caps_lock_on, code_caps_lock},
-        {os.num_lock_on, code_num_lock},
+        {os.scroll_lock_held, key_scroll_lock}, {os.left_shift, key_left_shift},
+        {os.right_shift, key_right_shift},      {os.left_ctrl, key_left_ctrl},
+        {os.right_ctrl, key_right_ctrl},        {os.left_alt, key_left_alt},
+        {os.right_alt, key_right_alt},          {os.caps_lock_on, key_caps_lock},
+        {os.num_lock_on, key_num_lock},
     };
     for (const auto& k : keys) {
         if (k.down) key_down(k.code);
@@ -77,16 +68,16 @@ void host_seed_keyboard() {
 
 void host_sync_lock_keys() {
     const KeyboardState os = platform().keyboard_state();
-    if (os.scroll_lock_on != is_held(code_scroll_lock_state)) {
+    if (os.scroll_lock_on != is_held(key_scroll_lock_on)) {
         if (os.scroll_lock_on) {
-            kbd_held_add(code_scroll_lock_state);
+            kbd_held_add(key_scroll_lock_on);
         } else {
-            kbd_held_remove(code_scroll_lock_state);
+            kbd_held_remove(key_scroll_lock_on);
         }
         kbd_refresh_status();
     }
-    sync_lock(code_caps_lock, os.caps_lock_on);
-    sync_lock(code_num_lock, os.num_lock_on);
+    sync_lock(key_caps_lock, os.caps_lock_on);
+    sync_lock(key_num_lock, os.num_lock_on);
 }
 
 void program_thread_main(ProgramEntry program) {
@@ -128,7 +119,7 @@ void host_loop() {
         host_sleep(15);
         host_sleep(1);
         if (end_flag.load(std::memory_order_relaxed)) break;
-        stream_service();
+        snd_stream_service();
         parity = !parity;
         if (parity) {
             if (display_switch.load(std::memory_order_relaxed) != 0) compose_frame();

@@ -1,7 +1,7 @@
 // The sound path, in the order a tone travels it: snd_init at start-up; snd_tone checks the
-// statement's arguments, tone_generate synthesises the wave, stream_write_tone paces the
-// program and feeds stream_push_frame, which packs frames into blocks and stores full ones in
-// the ring; stream_service on the host thread flushes an idle tail and hands blocks to the
+// statement's arguments, snd_tone_generate synthesises the wave, snd_stream_write_tone paces the
+// program and feeds snd_stream_push_frame, which packs frames into blocks and stores full ones in
+// the ring; snd_stream_service on the host thread flushes an idle tail and hands blocks to the
 // device; snd_close at shutdown.
 #include "sound/sound.h"
 
@@ -22,7 +22,7 @@ namespace {
 SoundSystem sound;
 
 int32_t ring_next(int32_t index) {
-    return index == ring_capacity ? 1 : index + 1;
+    return index == snd_ring_capacity ? 1 : index + 1;
 }
 
 void lock_stream() {
@@ -48,7 +48,7 @@ bool store_full_block(SoundStream& s) {
         s.block_fill.store(0, std::memory_order_relaxed);
         return true;
     }
-    auto* fresh = static_cast<uint8_t*>(std::malloc(block_bytes));
+    auto* fresh = static_cast<uint8_t*>(std::malloc(snd_block_bytes));
     if (!fresh) {
         s.block_fill.store(0, std::memory_order_relaxed);
         return false;
@@ -70,17 +70,17 @@ SoundStream* open_raw_stream(int32_t id) {
 
 int32_t create_tone_stream() {
     const int32_t count = sound.handle_count.load(std::memory_order_relaxed);
-    if (count == max_sound_handles) return 0;
+    if (count == snd_max_handles) return 0;
     auto* s = new (std::nothrow) SoundStream;
     if (!s) return 0;
-    s->block = static_cast<uint8_t*>(std::malloc(block_bytes));
+    s->block = static_cast<uint8_t*>(std::malloc(snd_block_bytes));
     if (!s->block) {
         delete s;
         return 0;
     }
     AudioDevice& device = snd_device();
     s->source = device.gen_source();
-    device.gen_buffers(stream_buffer_count, s->buffers);
+    device.gen_buffers(snd_stream_buffers, s->buffers);
     sound.handles[count].store(s, std::memory_order_release);
     sound.handle_count.store(count + 1, std::memory_order_release);
     return count + 1;
@@ -104,8 +104,8 @@ void flush_idle_tail(SoundStream& s) {
     if (idle_tail_waiting(s) && sound.tone_data_added.load(std::memory_order_relaxed)) {
         sound.tone_data_added.store(false, std::memory_order_relaxed);
         const int32_t fill = s.block_fill.load(std::memory_order_relaxed);
-        std::memset(s.block + fill, 0, block_bytes - fill);
-        s.block_fill.store(block_bytes, std::memory_order_relaxed);
+        std::memset(s.block + fill, 0, snd_block_bytes - fill);
+        s.block_fill.store(snd_block_bytes, std::memory_order_relaxed);
         store_full_block(s);
         sound.tone_lead_in.store(true, std::memory_order_relaxed);
     }
@@ -115,11 +115,11 @@ void flush_idle_tail(SoundStream& s) {
 void collect_played_buffers(SoundStream& s, AudioDevice& device) {
     int processed = device.processed_count(s.source);
     if (processed <= 0) return;
-    if (processed > stream_buffer_count) processed = stream_buffer_count;
-    AudioHandle done[stream_buffer_count] = {};
+    if (processed > snd_stream_buffers) processed = snd_stream_buffers;
+    AudioHandle done[snd_stream_buffers] = {};
     device.unqueue_buffers(s.source, processed, done);
     for (int k = 0; k < processed; ++k) {
-        for (int i = 0; i < stream_buffer_count; ++i) {
+        for (int i = 0; i < snd_stream_buffers; ++i) {
             if (s.buffers[i] != done[k] || s.buffer_state[i].load(std::memory_order_relaxed) != 1)
                 continue;
             std::free(s.buffer_memory[i]);
@@ -132,7 +132,7 @@ void collect_played_buffers(SoundStream& s, AudioDevice& device) {
 
 int free_buffer(const SoundStream& s) {
     for (int wanted : {0, 2}) {
-        for (int i = 0; i < stream_buffer_count; ++i) {
+        for (int i = 0; i < snd_stream_buffers; ++i) {
             if (s.buffer_state[i].load(std::memory_order_relaxed) == wanted) return i;
         }
     }
@@ -148,7 +148,7 @@ void feed_device(SoundStream& s) {
         const int i = free_buffer(s);
         if (i < 0) return;
         uint8_t* block = s.queue[read];
-        device.buffer_data(s.buffers[i], block, block_bytes, sound_rate);
+        device.buffer_data(s.buffers[i], block, snd_block_bytes, snd_rate);
         device.queue_buffer(s.source, s.buffers[i]);
         if (!device.source_playing(s.source)) device.play(s.source);
         s.buffer_block[i] = read;
@@ -172,7 +172,7 @@ void free_stream(SoundStream* s) {
 
 } // namespace
 
-SoundSystem& sound_system() {
+SoundSystem& snd_system() {
     return sound;
 }
 
@@ -237,12 +237,12 @@ void snd_tone(double frequency, double duration) {
         return;
     }
     if (duration == 0) return;
-    ToneBuffer tone = tone_generate(frequency, duration / 18.2, 1.0);
+    ToneBuffer tone = snd_tone_generate(frequency, duration / 18.2, 1.0);
     if (tone.bytes == 0) return; // out of memory, already raised
-    stream_write_tone(tone, tone.bytes, true);
+    snd_stream_write_tone(tone, tone.bytes, true);
 }
 
-ToneBuffer tone_generate(double frequency, double seconds, double volume) {
+ToneBuffer snd_tone_generate(double frequency, double seconds, double volume) {
     ToneBuffer tone;
     const double total = 44100 * seconds;
     int64_t n = static_cast<int64_t>(total);
@@ -285,7 +285,7 @@ ToneBuffer tone_generate(double frequency, double seconds, double volume) {
     return tone;
 }
 
-void stream_write_tone(ToneBuffer& buffer, int64_t bytes, bool wait) {
+void snd_stream_write_tone(ToneBuffer& buffer, int64_t bytes, bool wait) {
     int32_t id = sound.tone_stream.load(std::memory_order_relaxed);
     if (id == 0) {
         id = create_tone_stream();
@@ -300,7 +300,7 @@ void stream_write_tone(ToneBuffer& buffer, int64_t bytes, bool wait) {
 
     int64_t backlog = 0;
     if (wait) {
-        const double queued = stream_queued_seconds(id);
+        const double queued = snd_stream_queued_seconds(id);
         backlog =
             static_cast<int64_t>(static_cast<double>(static_cast<int64_t>(queued * 1000)) * 0.95) -
             250;
@@ -315,25 +315,25 @@ void stream_write_tone(ToneBuffer& buffer, int64_t bytes, bool wait) {
     sound.tone_last_write_ms.store(clock_ms(), std::memory_order_relaxed);
     unlock_stream();
     if (lead_in) {
-        for (int64_t lead = block_frames - frames; lead > 0; --lead) {
-            stream_push_frame(0.0f, std::nullopt, id);
+        for (int64_t lead = snd_block_frames - frames; lead > 0; --lead) {
+            snd_stream_push_frame(0.0f, std::nullopt, id);
         }
     }
     const int16_t* samples = buffer.samples.data();
     for (int64_t i = 0; i < frames; ++i) {
-        stream_push_frame(samples[2 * i] / 32768.0f, samples[2 * i + 1] / 32768.0f, id);
+        snd_stream_push_frame(samples[2 * i] / 32768.0f, samples[2 * i + 1] / 32768.0f, id);
     }
     sound.tone_data_added.store(true, std::memory_order_relaxed);
     buffer = ToneBuffer{};
 
     if (wait) {
-        const int64_t t = frames * 1000 / sound_rate;
+        const int64_t t = frames * 1000 / snd_rate;
         const int64_t w = static_cast<int64_t>(static_cast<double>(t) * 0.95) - 250;
         if (w > 0) host_delay(static_cast<double>(w + backlog) / 1000);
     }
 }
 
-void stream_push_frame(float left, std::optional<float> right, int32_t id) {
+void snd_stream_push_frame(float left, std::optional<float> right, int32_t id) {
     if (id == 0) return;
     SoundStream* s = open_raw_stream(id);
     if (!s) {
@@ -353,19 +353,19 @@ void stream_push_frame(float left, std::optional<float> right, int32_t id) {
     const int16_t l = to_sample(left);
     const int16_t r = right ? to_sample(*right) : l;
     int32_t fill = s->block_fill.load(std::memory_order_relaxed);
-    if (fill < block_bytes) {
+    if (fill < snd_block_bytes) {
         std::memcpy(s->block + fill, &l, 2);
         std::memcpy(s->block + fill + 2, &r, 2);
         fill += 4;
         s->block_fill.store(fill, std::memory_order_relaxed);
     }
     bool memory_ran_out = false;
-    if (fill == block_bytes) memory_ran_out = !store_full_block(*s);
+    if (fill == snd_block_bytes) memory_ran_out = !store_full_block(*s);
     unlock_stream();
     if (memory_ran_out) err_raise(7);
 }
 
-double stream_queued_seconds(int32_t id) {
+double snd_stream_queued_seconds(int32_t id) {
     if (id == 0) return 0;
     const SoundStream* s = open_raw_stream(id);
     if (!s) {
@@ -375,14 +375,14 @@ double stream_queued_seconds(int32_t id) {
     const int32_t read = s->queue_read.load(std::memory_order_acquire);
     if (read == 0) return 0;
     const int32_t write = s->queue_write.load(std::memory_order_acquire);
-    int64_t count = write >= read ? write - read : write + ring_capacity - read;
+    int64_t count = write >= read ? write - read : write + snd_ring_capacity - read;
     for (const auto& state : s->buffer_state) {
         if (state.load(std::memory_order_relaxed) == 1) ++count;
     }
-    return static_cast<double>(count * block_frames) / sound_rate;
+    return static_cast<double>(count * snd_block_frames) / snd_rate;
 }
 
-void stream_service() {
+void snd_stream_service() {
     const int32_t count = sound.handle_count.load(std::memory_order_acquire);
     for (int32_t id = 1; id <= count; ++id) {
         SoundStream* s = sound.handles[id - 1].load(std::memory_order_acquire);

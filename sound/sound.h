@@ -10,11 +10,11 @@
 #include <optional>
 #include <vector>
 
-constexpr int sound_rate = 44100;  // frames per second
-constexpr int block_bytes = 16384; // a frame is two 16-bit samples, left then right
-constexpr int block_frames = block_bytes / 4;
-constexpr int32_t ring_capacity = 65536; // queue indices 1 … 65 536
-constexpr int stream_buffer_count = 4;
+constexpr int snd_rate = 44100;        // frames per second
+constexpr int snd_block_bytes = 16384; // a frame is two 16-bit samples, left then right
+constexpr int snd_block_frames = snd_block_bytes / 4;
+constexpr int32_t snd_ring_capacity = 65536; // queue indices 1 … 65 536
+constexpr int snd_stream_buffers = 4;
 
 // One raw sample stream. The writer (program thread) fills block and stores full blocks at
 // queue_write; the reader (host thread) hands blocks from queue_read to the device's buffers.
@@ -24,28 +24,28 @@ struct SoundStream {
     // that the host thread may glance at it before taking the lock.
     uint8_t* block = nullptr;
     std::atomic<int32_t> block_fill{0};
-    std::vector<uint8_t*> queue = std::vector<uint8_t*>(ring_capacity + 1);
-    int32_t queue_capacity = ring_capacity;
+    std::vector<uint8_t*> queue = std::vector<uint8_t*>(snd_ring_capacity + 1);
+    int32_t queue_capacity = snd_ring_capacity;
     // A block is completely stored before queue_write moves past it (release/acquire).
     std::atomic<int32_t> queue_read{0}; // 0 until the first block is stored
     std::atomic<int32_t> queue_write{1};
     AudioHandle source = 0;
-    AudioHandle buffers[stream_buffer_count] = {};
+    AudioHandle buffers[snd_stream_buffers] = {};
     // 0 never used, 1 queued on the source, 2 played and given back.
-    std::atomic<int32_t> buffer_state[stream_buffer_count] = {};
-    int32_t buffer_block[stream_buffer_count] = {}; // queue index of the block it holds
+    std::atomic<int32_t> buffer_state[snd_stream_buffers] = {};
+    int32_t buffer_block[snd_stream_buffers] = {}; // queue index of the block it holds
     // The block memory each buffer holds until it comes back. Kept here rather than looked up
     // through buffer_block: a nearly full ring may already have reused that queue slot.
-    uint8_t* buffer_memory[stream_buffer_count] = {};
+    uint8_t* buffer_memory[snd_stream_buffers] = {};
 };
 
-constexpr int max_sound_handles = 8;
+constexpr int snd_max_handles = 8;
 
 // All sound state of the process: the device, the list of sound handles (ids from 1) and the
 // tone stream's bookkeeping.
 struct SoundSystem {
     AudioDevice* device = nullptr; // nullptr: silence
-    std::atomic<SoundStream*> handles[max_sound_handles] = {};
+    std::atomic<SoundStream*> handles[snd_max_handles] = {};
     std::atomic<int32_t> handle_count{0};
     std::atomic<int32_t> tone_stream{0};
     std::atomic<int64_t> tone_last_write_ms{0};
@@ -55,7 +55,7 @@ struct SoundSystem {
     std::atomic_flag stream_lock;
 };
 
-SoundSystem& sound_system();
+SoundSystem& snd_system();
 
 // The device the stream plays on; nullptr puts back the silent one.
 void snd_install_device(AudioDevice* device);
@@ -82,22 +82,22 @@ struct ToneBuffer {
 };
 // Triangle wave of frequency for seconds at volume (1.0 full scale). When memory runs out it
 // raises error 7 and returns an empty buffer.
-ToneBuffer tone_generate(double frequency, double seconds, double volume);
+ToneBuffer snd_tone_generate(double frequency, double seconds, double volume);
 
 // Appends bytes of the buffer to the tone stream (creating it on first use) and releases the
 // buffer; with wait, holds the caller back for the part of the tone beyond the quarter second.
-void stream_write_tone(ToneBuffer& buffer, int64_t bytes, bool wait);
+void snd_stream_write_tone(ToneBuffer& buffer, int64_t bytes, bool wait);
 
 // Appends one frame (−1 … 1, right = left when absent) to stream id; id 0 does nothing, an id
 // that names no open raw stream raises error 5.
-void stream_push_frame(float left, std::optional<float> right, int32_t id);
+void snd_stream_push_frame(float left, std::optional<float> right, int32_t id);
 
 // Seconds of sound in full blocks not yet played out, counting buffers not yet collected.
-double stream_queued_seconds(int32_t id);
+double snd_stream_queued_seconds(int32_t id);
 
 // Host thread, once a cycle: flushes the tail of an idle tone and feeds full blocks to the
 // device.
-void stream_service();
+void snd_stream_service();
 
 // The stream of a sound handle id, nullptr when there is none.
 SoundStream* snd_stream(int32_t id);

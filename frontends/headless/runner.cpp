@@ -287,7 +287,7 @@ void HeadlessRun::on_sleep() {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         return;
     }
-    stream_service();
+    snd_stream_service();
     if (end_flag.load(std::memory_order_relaxed)) wake_host();
     std::this_thread::yield();
 }

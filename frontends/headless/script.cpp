@@ -15,11 +15,17 @@ struct NamedKey {
 
 // Extended keys are the scan code times 256.
 constexpr NamedKey named_keys[] = {
-    {"Up", 0x4800},  {"Down", 0x5000}, {"Left", 0x4B00}, {"Right", 0x4D00}, {"Home", 0x4700},
-    {"End", 0x4F00}, {"PgUp", 0x4900}, {"PgDn", 0x5100}, {"Ins", 0x5200},   {"Del", 0x5300},
-    {"F1", 0x3B00},  {"F2", 0x3C00},   {"F3", 0x3D00},   {"F4", 0x3E00},    {"F5", 0x3F00},
-    {"F6", 0x4000},  {"F7", 0x4100},   {"F8", 0x4200},   {"F9", 0x4300},    {"F10", 0x4400},
-    {"F11", 0x8500}, {"F12", 0x8600},
+    {"Up", key_arrow_up},     {"Down", key_arrow_down},
+    {"Left", key_arrow_left}, {"Right", key_arrow_right},
+    {"Home", key_home},       {"End", key_end},
+    {"PgUp", key_page_up},    {"PgDn", key_page_down},
+    {"Ins", key_insert},      {"Del", key_delete},
+    {"F1", key_f1},           {"F2", key_f2},
+    {"F3", key_f3},           {"F4", key_f4},
+    {"F5", key_f5},           {"F6", key_f6},
+    {"F7", key_f7},           {"F8", key_f8},
+    {"F9", key_f9},           {"F10", key_f10},
+    {"F11", key_f11},         {"F12", key_f12},
 };
 static_assert(sizeof(named_keys) / sizeof(named_keys[0]) == 22);
 
@@ -38,9 +44,9 @@ bool read_escape(const std::string& text, size_t& pos, uint32_t& code, std::stri
     }
     const char c = text[pos++];
     switch (c) {
-    case 'b': code = 8; return true;
+    case 'b': code = key_backspace; return true;
     case 't': code = 9; return true;
-    case 'e': code = 27; return true;
+    case 'e': code = key_escape; return true;
     case '\\': code = '\\'; return true;
     case 'x': {
         const int high = pos < text.size() ? hex_digit(text[pos]) : -1;

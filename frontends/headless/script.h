@@ -2,11 +2,11 @@
 // malformed script is refused before the game starts.
 #pragma once
 
+#include "input/keys.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-constexpr uint32_t key_enter = 13;
 
 struct ScriptEntry {
     enum class Kind {

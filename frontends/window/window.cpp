@@ -12,6 +12,7 @@
 #include "base/platform.h"
 #include "frontends/window/x11_key_watcher.h"
 #include "input/keys.h"
+#include "runtime/front_end.h"
 #include "screen/frame_ring.h"
 
 #include <GL/freeglut.h>
@@ -40,35 +41,35 @@ struct SpecialKey {
     uint32_t code;
 };
 constexpr std::array<SpecialKey, 28> special_keys{{
-    {GLUT_KEY_F1, 0x3B00},
-    {GLUT_KEY_F2, 0x3C00},
-    {GLUT_KEY_F3, 0x3D00},
-    {GLUT_KEY_F4, 0x3E00},
-    {GLUT_KEY_F5, 0x3F00},
-    {GLUT_KEY_F6, 0x4000},
-    {GLUT_KEY_F7, 0x4100},
-    {GLUT_KEY_F8, 0x4200},
-    {GLUT_KEY_F9, 0x4300},
-    {GLUT_KEY_F10, 0x4400},
-    {GLUT_KEY_F11, 0x8500},
-    {GLUT_KEY_F12, 0x8600},
-    {GLUT_KEY_LEFT, 0x4B00},
-    {GLUT_KEY_UP, 0x4800},
-    {GLUT_KEY_RIGHT, 0x4D00},
-    {GLUT_KEY_DOWN, 0x5000},
-    {GLUT_KEY_PAGE_UP, 0x4900},
-    {GLUT_KEY_PAGE_DOWN, 0x5100},
-    {GLUT_KEY_HOME, 0x4700},
-    {GLUT_KEY_END, 0x4F00},
-    {GLUT_KEY_INSERT, 0x5200},
+    {GLUT_KEY_F1, key_f1},
+    {GLUT_KEY_F2, key_f2},
+    {GLUT_KEY_F3, key_f3},
+    {GLUT_KEY_F4, key_f4},
+    {GLUT_KEY_F5, key_f5},
+    {GLUT_KEY_F6, key_f6},
+    {GLUT_KEY_F7, key_f7},
+    {GLUT_KEY_F8, key_f8},
+    {GLUT_KEY_F9, key_f9},
+    {GLUT_KEY_F10, key_f10},
+    {GLUT_KEY_F11, key_f11},
+    {GLUT_KEY_F12, key_f12},
+    {GLUT_KEY_LEFT, key_arrow_left},
+    {GLUT_KEY_UP, key_arrow_up},
+    {GLUT_KEY_RIGHT, key_arrow_right},
+    {GLUT_KEY_DOWN, key_arrow_down},
+    {GLUT_KEY_PAGE_UP, key_page_up},
+    {GLUT_KEY_PAGE_DOWN, key_page_down},
+    {GLUT_KEY_HOME, key_home},
+    {GLUT_KEY_END, key_end},
+    {GLUT_KEY_INSERT, key_insert},
     // The keypad's Delete (Num Lock off) comes as a special key; it is the Delete key.
-    {GLUT_KEY_DELETE, 0x5300},
-    {GLUT_KEY_SHIFT_L, 100304},
-    {GLUT_KEY_SHIFT_R, 100303},
-    {GLUT_KEY_CTRL_L, 100306},
-    {GLUT_KEY_CTRL_R, 100305},
-    {GLUT_KEY_ALT_L, 100308},
-    {GLUT_KEY_ALT_R, 100307},
+    {GLUT_KEY_DELETE, key_delete},
+    {GLUT_KEY_SHIFT_L, key_left_shift},
+    {GLUT_KEY_SHIFT_R, key_right_shift},
+    {GLUT_KEY_CTRL_L, key_left_ctrl},
+    {GLUT_KEY_CTRL_R, key_right_ctrl},
+    {GLUT_KEY_ALT_L, key_left_alt},
+    {GLUT_KEY_ALT_R, key_right_alt},
 }};
 static_assert(GLUT_KEY_F1 == 1 && GLUT_KEY_F12 == 12 && GLUT_KEY_LEFT == 100 &&
               GLUT_KEY_INSERT == 108 && GLUT_KEY_DELETE == 111 && GLUT_KEY_SHIFT_L == 112 &&
@@ -137,7 +138,7 @@ void take_watched_events() {
     if (!key_watcher_running()) return;
     key_watcher_pump();
     for (const WatchedWindowEvent& e : key_watch_take_window_events())
-        on_window_event(2, static_cast<int>(e.code), e.direction);
+        on_window_event(window_event_pause_break, static_cast<int>(e.code), e.direction);
     if (key_watch_take_focus_regained()) host_release_stale_modifiers();
 }
 
@@ -158,7 +159,7 @@ void glut_reshape(int width, int height) {
 }
 void glut_close() {
     window.closed = true;
-    on_window_event(1, 0, 0);
+    on_window_event(window_event_close, 0, 0);
 }
 
 void glut_mouse(int button, int state, int x, int y) {
@@ -173,7 +174,7 @@ void glut_mouse(int button, int state, int x, int y) {
     window.mouse_y = y;
 }
 void glut_motion(int x, int y) {
-    on_window_event(3, x - window.mouse_x, y - window.mouse_y);
+    on_window_event(window_event_mouse_move, x - window.mouse_x, y - window.mouse_y);
     window.mouse_x = x;
     window.mouse_y = y;
 }
@@ -251,12 +252,12 @@ void on_key_special(int code, int down) {
 
 int on_window_event(int kind, int a, int b) {
     switch (kind) {
-    case 1: exit_request.fetch_or(1, std::memory_order_relaxed); return 0;
-    case 2:
-        if (a != 100019 && a != 100318) return -1;
+    case window_event_close: front_end_request_close(); return 0;
+    case window_event_pause_break:
+        if (a != static_cast<int>(key_pause) && a != static_cast<int>(key_break)) return -1;
         send_key(static_cast<uint32_t>(a), b > 0);
         return 0;
-    case 3: return 0; // raw mouse movement: nothing in this system reads it
+    case window_event_mouse_move: return 0; // nothing in this system reads it
     default: return -1;
     }
 }

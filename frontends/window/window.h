@@ -20,8 +20,13 @@ void on_reshape(int width, int height);
 void on_key_ascii(uint32_t code, int down);
 // A special key by freeglut's code; codes outside the table are ignored.
 void on_key_special(int code, int down);
-// kind 1 close request, 2 Pause (100019) or Break (100318) with b > 0 pressed / b <= 0
-// released, 3 raw mouse movement. Returns 0 when handled, -1 otherwise.
+// The kinds of window event the hook takes, numbered as the window layer reports them.
+enum WindowEventKind : int {
+    window_event_close = 1,       // the close request
+    window_event_pause_break = 2, // a = key_pause or key_break; b > 0 pressed, b <= 0 released
+    window_event_mouse_move = 3,  // raw mouse movement by (a, b)
+};
+// Returns 0 when handled, -1 otherwise.
 int on_window_event(int kind, int a, int b);
 
 // Modifier bits as the key callbacks report them (freeglut's values).

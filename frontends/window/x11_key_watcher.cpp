@@ -1,6 +1,8 @@
 // The key watcher's records (key_watch_*) and its X connection and thread (key_watcher_*).
 #include "frontends/window/x11_key_watcher.h"
 
+#include "input/keys.h"
+
 #include "base/platform.h"
 
 #include <X11/XKBlib.h>
@@ -16,8 +18,6 @@
 
 namespace {
 
-constexpr uint32_t code_pause = 100019;
-constexpr uint32_t code_break = 100318;
 // Ctrl presses the window thread has not asked about yet; older ones are dropped.
 constexpr size_t ctrl_records_kept = 64;
 
@@ -73,7 +73,7 @@ void key_watch_press(unsigned keycode, unsigned long keysym, bool ctrl, int char
     }
     if (repeat) return;
     if (keysym == XK_Pause || keysym == XK_Break) {
-        const uint32_t code = keysym == XK_Pause ? code_pause : code_break;
+        const uint32_t code = keysym == XK_Pause ? key_pause : key_break;
         watch.reported_as[keycode] = code;
         watch.window_events.push_back({code, 1});
     } else if (keysym == XK_Scroll_Lock) {

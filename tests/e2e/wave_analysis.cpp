@@ -73,7 +73,7 @@ std::vector<ToneSegment> tone_segments(const std::vector<int16_t>& x) {
 }
 
 std::vector<int16_t> queued_tone(double frequency, double ticks) {
-    const ToneBuffer tone = tone_generate(frequency, ticks / 18.2, 1.0);
+    const ToneBuffer tone = snd_tone_generate(frequency, ticks / 18.2, 1.0);
     std::vector<int16_t> out;
     for (int64_t i = 0; i < tone.bytes / 4; ++i) {
         out.push_back(static_cast<int16_t>(tone.samples[2 * i] / 32768.0 * 32767.0));

@@ -237,7 +237,7 @@ TEST(HeadlessRun, tones_are_fed_and_released_as_the_program_waits) {
     EXPECT_TRUE(r.final_shows("played"));
     // 40 tones of 20 ticks are some 470 blocks; what is still queued at the end is at most the
     // last tone's few.
-    SoundStream* stream = snd_stream(sound_system().tone_stream);
+    SoundStream* stream = snd_stream(snd_system().tone_stream);
     ASSERT_NE(stream, nullptr);
     const int queued = stream->queue_write - stream->queue_read;
     EXPECT_GE(queued, 0);

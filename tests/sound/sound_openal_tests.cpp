@@ -73,8 +73,8 @@ TEST_F(SoundThroughOpenAl, the_fanfare_is_recorded_in_order_at_its_pitches_witho
         while (!host_stop) {
             host_sleep(15);
             host_sleep(1);
-            stream_service();
-            SoundStream* s = snd_stream(sound_system().tone_stream.load());
+            snd_stream_service();
+            SoundStream* s = snd_stream(snd_system().tone_stream.load());
             if (all_written && s && s->queue_read == s->queue_write && s->block_fill == 0 &&
                 !snd_device().source_playing(s->source))
                 played_out = true;

@@ -56,7 +56,7 @@ class Sound : public VirtualWorld {
         snd_install_device(nullptr);
     }
 
-    SoundStream* tone_stream() { return snd_stream(sound_system().tone_stream.load()); }
+    SoundStream* tone_stream() { return snd_stream(snd_system().tone_stream.load()); }
 
     // Every frame written to the tone stream so far (full blocks in the ring, then the block
     // being filled), as left samples; checks that right equals left on the way.
@@ -74,7 +74,7 @@ class Sound : public VirtualWorld {
             }
         };
         for (int32_t i = s->queue_read; i != 0 && i != s->queue_write; i = i % 65536 + 1) {
-            add(s->queue[i], block_bytes);
+            add(s->queue[i], snd_block_bytes);
         }
         add(s->block, s->block_fill);
         return frames;
@@ -85,7 +85,7 @@ class Sound : public VirtualWorld {
         SoundStream* s = tone_stream();
         for (int cycle = 0; cycle < 1000; ++cycle) {
             vp.now_ms += 16;
-            stream_service();
+            snd_stream_service();
             device.finish_buffers(s->source, 4);
             if (s->queue_read == s->queue_write && s->block_fill == 0 &&
                 !device.source_playing(s->source))
@@ -135,10 +135,10 @@ TEST_F(Sound, no_device_or_no_context_ends_the_process_and_says_how_to_play_sile
     }
 }
 
-// ---- tone_generate ----
+// ---- snd_tone_generate ----
 
 TEST(ToneGenerate, a_220_hz_tone_of_3_ticks_stops_just_before_its_last_rising_zero_crossing) {
-    const ToneBuffer tone = tone_generate(220, 3 / 18.2, 1.0);
+    const ToneBuffer tone = snd_tone_generate(220, 3 / 18.2, 1.0);
     ASSERT_EQ(tone.frames(), 7269);
     const int64_t end = tone.bytes / 4;
     ASSERT_GT(end, 7269 - 201); // less than one period (200.45 frames) is cut
@@ -161,7 +161,7 @@ TEST(ToneGenerate, a_220_hz_tone_of_3_ticks_stops_just_before_its_last_rising_ze
 // step jumps past a whole swing.
 TEST(ToneGenerate, follows_the_ideal_triangle_at_every_frequency) {
     for (double f : {37.0, 220.0, 414.7, 11025.0, 22050.0, 30000.0, 32767.0}) {
-        const ToneBuffer tone = tone_generate(f, 3 / 18.2, 1.0);
+        const ToneBuffer tone = snd_tone_generate(f, 3 / 18.2, 1.0);
         const double step = 4 * f / 44100;
         int worst = 0;
         for (int64_t i = 0; i < tone.frames(); ++i) {
@@ -176,21 +176,21 @@ TEST(ToneGenerate, follows_the_ideal_triangle_at_every_frequency) {
 
 TEST(ToneGenerate, full_scale_peaks_and_silence) {
     // 11 025 Hz for one second steps exactly one unit: 0, 1, 0, −1, …
-    const ToneBuffer peaks = tone_generate(11025, 1.0, 1.0);
+    const ToneBuffer peaks = snd_tone_generate(11025, 1.0, 1.0);
     EXPECT_EQ(std::vector<int16_t>(peaks.samples.begin(), peaks.samples.begin() + 8),
               (std::vector<int16_t>{0, 0, 32767, 32767, 0, 0, -32767, -32767}));
 
-    const ToneBuffer half = tone_generate(11025, 1.0, 0.5);
+    const ToneBuffer half = snd_tone_generate(11025, 1.0, 0.5);
     EXPECT_EQ(half.samples[2], 16383);
 
-    const ToneBuffer silence = tone_generate(0, 2 / 18.2, 1.0);
+    const ToneBuffer silence = snd_tone_generate(0, 2 / 18.2, 1.0);
     EXPECT_EQ(silence.frames(), 4846);
     EXPECT_EQ(silence.bytes, 4846 * 4);
     EXPECT_TRUE(std::all_of(silence.samples.begin(), silence.samples.end(),
                             [](int16_t s) { return s == 0; }));
 
     // Shorter than one frame still gives one frame.
-    EXPECT_EQ(tone_generate(440, 0.00001, 1.0).frames(), 1);
+    EXPECT_EQ(snd_tone_generate(440, 0.00001, 1.0).frames(), 1);
 }
 
 // ---- the tone statement ----
@@ -204,13 +204,13 @@ TEST_F(Sound, arguments_out_of_range_raise_error_5_and_play_nothing) {
         pending_error = 0;
         snd_tone(c.frequency, c.duration);
         EXPECT_EQ(pending_error, 5) << c.frequency << " Hz, " << c.duration << " ticks";
-        EXPECT_EQ(sound_system().tone_stream, 0);
+        EXPECT_EQ(snd_system().tone_stream, 0);
     }
 }
 
 TEST_F(Sound, edge_frequencies_play) {
-    const int64_t lowest = tone_generate(37, 1 / 18.2, 1).bytes / 4;
-    const int64_t highest = tone_generate(32767, 1 / 18.2, 1).bytes / 4;
+    const int64_t lowest = snd_tone_generate(37, 1 / 18.2, 1).bytes / 4;
+    const int64_t highest = snd_tone_generate(32767, 1 / 18.2, 1).bytes / 4;
     for (double f : {37.0, 32767.0, 0.0}) {
         snd_tone(f, 1);
         EXPECT_EQ(pending_error, 0) << f;
@@ -223,7 +223,7 @@ TEST_F(Sound, edge_frequencies_play) {
 TEST_F(Sound, duration_0_returns_at_once_with_nothing) {
     snd_tone(440, 0);
     EXPECT_EQ(pending_error, 0);
-    EXPECT_EQ(sound_system().tone_stream, 0);
+    EXPECT_EQ(snd_system().tone_stream, 0);
     EXPECT_TRUE(vp.sleeps.empty());
 }
 
@@ -232,12 +232,12 @@ TEST_F(Sound, nothing_happens_while_an_error_is_pending) {
     snd_tone(440, 3);
     snd_tone(36, 3);
     EXPECT_EQ(pending_error, 6);
-    EXPECT_EQ(sound_system().tone_stream, 0);
+    EXPECT_EQ(snd_system().tone_stream, 0);
 }
 
 TEST_F(Sound, frequency_0_is_silence_holding_its_place) {
     snd_tone(0, 18.2);
-    const ToneBuffer after = tone_generate(440, 3 / 18.2, 1);
+    const ToneBuffer after = snd_tone_generate(440, 3 / 18.2, 1);
     snd_tone(440, 3);
     const std::vector<int16_t> expected = joined({zeros(44100), streamed_tone(after)});
     EXPECT_EQ(stream_contents(), expected);
@@ -246,7 +246,7 @@ TEST_F(Sound, frequency_0_is_silence_holding_its_place) {
 // ---- lead-in, joins and the idle flush ----
 
 TEST_F(Sound, a_first_short_tone_is_led_in_to_end_exactly_at_a_block_end) {
-    const ToneBuffer tone = tone_generate(880, 1 / 18.2, 1);
+    const ToneBuffer tone = snd_tone_generate(880, 1 / 18.2, 1);
     snd_tone(880, 1);
     SoundStream* s = tone_stream();
     EXPECT_EQ(s->queue_read, 1);
@@ -256,15 +256,16 @@ TEST_F(Sound, a_first_short_tone_is_led_in_to_end_exactly_at_a_block_end) {
     EXPECT_EQ(stream_contents(), joined({zeros(4096 - body.size()), body}));
 
     // The block is complete, so the next host cycle hands it over and starts the source.
-    stream_service();
+    snd_stream_service();
     ASSERT_EQ(device.queued().size(), 1u);
     EXPECT_EQ(left_of(device.queued()[0]), joined({zeros(4096 - body.size()), body}));
     EXPECT_EQ(device.play_count(), 1);
 }
 
 TEST_F(Sound, tones_written_back_to_back_join_without_a_gap) {
-    const ToneBuffer a = tone_generate(220, 3 / 18.2, 1), b = tone_generate(293.26, 3 / 18.2, 1),
-                     c = tone_generate(348.48, 3 / 18.2, 1);
+    const ToneBuffer a = snd_tone_generate(220, 3 / 18.2, 1),
+                     b = snd_tone_generate(293.26, 3 / 18.2, 1),
+                     c = snd_tone_generate(348.48, 3 / 18.2, 1);
     snd_tone(220, 3);
     snd_tone(293.26, 3);
     snd_tone(348.48, 3);
@@ -276,14 +277,14 @@ TEST_F(Sound, tones_written_back_to_back_join_without_a_gap) {
 }
 
 TEST_F(Sound, after_an_idle_flush_a_long_tone_starts_on_a_fresh_block_and_a_short_one_is_led_in) {
-    const ToneBuffer a = tone_generate(440, 2 / 18.2, 1); // longer than a block: no lead-in
+    const ToneBuffer a = snd_tone_generate(440, 2 / 18.2, 1); // longer than a block: no lead-in
     snd_tone(440, 2);
     drain();
-    ASSERT_TRUE(sound_system().tone_lead_in);
+    ASSERT_TRUE(snd_system().tone_lead_in);
     const auto first = streamed_tone(a);
     ASSERT_EQ(played(), joined({first, zeros(8192 - first.size())}));
 
-    const ToneBuffer b = tone_generate(880, 1 / 18.2, 1); // shorter than a block: led in
+    const ToneBuffer b = snd_tone_generate(880, 1 / 18.2, 1); // shorter than a block: led in
     snd_tone(880, 1);
     EXPECT_EQ(tone_stream()->block_fill, 0) << "ends exactly at a block end";
     drain();
@@ -293,8 +294,8 @@ TEST_F(Sound, after_an_idle_flush_a_long_tone_starts_on_a_fresh_block_and_a_shor
 
     // That block left no tail, so nothing was flushed and no lead-in is pending: the next
     // short tone starts at the block's start and its own tail is flushed.
-    EXPECT_FALSE(sound_system().tone_lead_in);
-    const ToneBuffer c = tone_generate(660, 1 / 18.2, 1);
+    EXPECT_FALSE(snd_system().tone_lead_in);
+    const ToneBuffer c = snd_tone_generate(660, 1 / 18.2, 1);
     snd_tone(660, 1);
     drain();
     const auto third = streamed_tone(c);
@@ -311,30 +312,30 @@ TEST_F(Sound, idle_flush_waits_for_20_quiet_milliseconds_an_empty_ring_and_a_fre
     // A full block still waiting in the ring holds the tail back, however long the pause; the
     // same cycle then hands that block over.
     vp.now_ms += 100;
-    stream_service();
+    snd_stream_service();
     EXPECT_EQ(s->block_fill, tail);
     EXPECT_EQ(device.queued().size(), 1u);
 
     // Writing again restarts the 20 ms.
-    stream_push_frame(0, std::nullopt, sound_system().tone_stream);
+    snd_stream_push_frame(0, std::nullopt, snd_system().tone_stream);
     const int32_t tail2 = s->block_fill;
     vp.now_ms += 20;
-    stream_service();
+    snd_stream_service();
     EXPECT_EQ(s->block_fill, tail2);
 
     // A held lock defers the flush and is left as it was.
     vp.now_ms += 1;
-    sound_system().stream_lock.test_and_set();
-    stream_service();
+    snd_system().stream_lock.test_and_set();
+    snd_stream_service();
     EXPECT_EQ(s->block_fill, tail2);
-    EXPECT_TRUE(sound_system().stream_lock.test());
-    sound_system().stream_lock.clear();
+    EXPECT_TRUE(snd_system().stream_lock.test());
+    snd_system().stream_lock.clear();
 
-    stream_service();
+    snd_stream_service();
     EXPECT_EQ(s->block_fill, 0);
     EXPECT_EQ(device.queued().size(), 2u);
-    EXPECT_FALSE(sound_system().stream_lock.test());
-    EXPECT_FALSE(sound_system().tone_data_added);
+    EXPECT_FALSE(snd_system().stream_lock.test());
+    EXPECT_FALSE(snd_system().tone_data_added);
 }
 
 TEST_F(Sound, idle_flush_leaves_frames_not_written_by_a_tone) {
@@ -342,9 +343,9 @@ TEST_F(Sound, idle_flush_leaves_frames_not_written_by_a_tone) {
     drain();
     const size_t before = device.played().size();
     // Frames pushed straight onto the stream are no tone: no tone data was added since.
-    stream_push_frame(0.5f, std::nullopt, sound_system().tone_stream);
+    snd_stream_push_frame(0.5f, std::nullopt, snd_system().tone_stream);
     vp.now_ms += 100;
-    stream_service();
+    snd_stream_service();
     EXPECT_EQ(tone_stream()->block_fill, 4);
     EXPECT_EQ(device.played().size(), before);
 }
@@ -362,16 +363,16 @@ TEST_F(Sound, a_frame_written_while_the_flush_reaches_for_the_lock_cancels_the_f
     clock.now_ms = 0;
     platform_install(&clock);
     snd_tone(440, 2);
-    stream_service(); // hands over the full block; the tail stays
+    snd_stream_service(); // hands over the full block; the tail stays
     SoundStream* s = tone_stream();
     const int32_t tail = s->block_fill;
     clock.now_ms = 100;
-    clock.on_read = [] { stream_push_frame(0.5f, std::nullopt, 1); };
-    stream_service();
+    clock.on_read = [] { snd_stream_push_frame(0.5f, std::nullopt, 1); };
+    snd_stream_service();
     platform_install(&vp);
     EXPECT_EQ(s->block_fill, tail + 4);
     EXPECT_EQ(device.queued().size(), 1u);
-    EXPECT_TRUE(sound_system().tone_data_added);
+    EXPECT_TRUE(snd_system().tone_data_added);
 }
 
 // ---- waiting ----
@@ -384,7 +385,7 @@ TEST_F(Sound, a_3_tick_tone_does_not_wait) {
 }
 
 TEST_F(Sound, a_10_tick_tone_waits_the_part_beyond_a_quarter_second_plus_the_backlog) {
-    const ToneBuffer tone = tone_generate(440, 10 / 18.2, 1);
+    const ToneBuffer tone = snd_tone_generate(440, 10 / 18.2, 1);
     const int64_t t = tone.bytes / 4 * 1000 / 44100;
     const int64_t w = static_cast<int64_t>(t * 0.95) - 250;
     ASSERT_GE(w, 265);
@@ -394,7 +395,7 @@ TEST_F(Sound, a_10_tick_tone_waits_the_part_beyond_a_quarter_second_plus_the_bac
     EXPECT_EQ(vp.now_ms, w) << "nothing was queued ahead of it";
 
     // Five full blocks (464 ms) are queued now: the backlog adds 464 × 0.95 − 250 = 190 ms.
-    EXPECT_DOUBLE_EQ(stream_queued_seconds(sound_system().tone_stream), 5 * 4096 / 44100.0);
+    EXPECT_DOUBLE_EQ(snd_stream_queued_seconds(snd_system().tone_stream), 5 * 4096 / 44100.0);
     vp.now_ms = 0;
     snd_tone(440, 10);
     EXPECT_EQ(vp.now_ms, w + 190);
@@ -405,9 +406,9 @@ TEST_F(Sound, the_wait_boundary_lies_at_264_milliseconds) {
     for (auto [frames, wait] : {std::pair{11684, 0}, std::pair{11687, 1}}) {
         snd_reset();
         vp.now_ms = 0;
-        ToneBuffer silence = tone_generate(0, frames / 44100.0 + 1e-9, 1);
+        ToneBuffer silence = snd_tone_generate(0, frames / 44100.0 + 1e-9, 1);
         ASSERT_EQ(silence.frames(), frames);
-        stream_write_tone(silence, silence.bytes, true);
+        snd_stream_write_tone(silence, silence.bytes, true);
         EXPECT_EQ(vp.now_ms, wait) << frames << " frames";
     }
 }
@@ -426,32 +427,32 @@ TEST_F(Sound, closing_the_window_during_a_long_tone_stops_the_program_at_its_nex
 // ---- the stream and its ring ----
 
 TEST_F(Sound, stream_push_frame_checks_its_stream_and_packs_left_and_right) {
-    stream_push_frame(0.5f, std::nullopt, 0);
+    snd_stream_push_frame(0.5f, std::nullopt, 0);
     EXPECT_EQ(pending_error, 0);
-    stream_push_frame(0.5f, std::nullopt, 1);
+    snd_stream_push_frame(0.5f, std::nullopt, 1);
     EXPECT_EQ(pending_error, 5) << "no stream is open yet";
-    EXPECT_EQ(stream_queued_seconds(1), 0);
+    EXPECT_EQ(snd_stream_queued_seconds(1), 0);
     pending_error = 0;
 
     snd_tone(440, 1);
-    const int32_t id = sound_system().tone_stream;
-    stream_push_frame(0.5f, std::nullopt, id);
-    stream_push_frame(-1.0f, 1.0f, id);
-    stream_push_frame(2.0f, -3.0f, id); // clipped to full scale
+    const int32_t id = snd_system().tone_stream;
+    snd_stream_push_frame(0.5f, std::nullopt, id);
+    snd_stream_push_frame(-1.0f, 1.0f, id);
+    snd_stream_push_frame(2.0f, -3.0f, id); // clipped to full scale
     SoundStream* s = tone_stream();
     int16_t frames[6];
     std::memcpy(frames, s->block, sizeof frames);
     EXPECT_EQ(std::vector<int16_t>(frames, frames + 6),
               (std::vector<int16_t>{16383, 16383, -32767, 32767, 32767, -32767}));
     EXPECT_EQ(pending_error, 0);
-    stream_push_frame(0, std::nullopt, id + 1);
+    snd_stream_push_frame(0, std::nullopt, id + 1);
     EXPECT_EQ(pending_error, 5);
 }
 
 TEST_F(Sound, full_scale_samples_lose_one_step_on_the_way_through_the_stream) {
-    ToneBuffer peaks = tone_generate(11025, 1.0, 1.0); // 0, 32767, 0, −32767, …
+    ToneBuffer peaks = snd_tone_generate(11025, 1.0, 1.0); // 0, 32767, 0, −32767, …
     peaks.bytes = 16;
-    stream_write_tone(peaks, 16, false);
+    snd_stream_write_tone(peaks, 16, false);
     const auto frames = stream_contents();
     EXPECT_EQ(std::vector<int16_t>(frames.end() - 4, frames.end()),
               (std::vector<int16_t>{0, 32766, 0, -32766}));
@@ -460,7 +461,7 @@ TEST_F(Sound, full_scale_samples_lose_one_step_on_the_way_through_the_stream) {
 TEST_F(Sound, the_device_is_fed_four_buffers_in_turn_and_restarted_after_running_dry) {
     snd_tone(0, 18.2); // ten full blocks
     SoundStream* s = tone_stream();
-    stream_service();
+    snd_stream_service();
     EXPECT_EQ(device.queued_count(s->source), 4);
     EXPECT_EQ(s->queue_read, 5);
     for (int i = 0; i < 4; ++i) {
@@ -468,11 +469,11 @@ TEST_F(Sound, the_device_is_fed_four_buffers_in_turn_and_restarted_after_running
         EXPECT_EQ(s->buffer_block[i], i + 1);
     }
     EXPECT_EQ(device.play_count(), 1);
-    EXPECT_DOUBLE_EQ(stream_queued_seconds(1), 10 * 4096 / 44100.0);
+    EXPECT_DOUBLE_EQ(snd_stream_queued_seconds(1), 10 * 4096 / 44100.0);
 
     // Buffers 1 and 2 come back: they take the next blocks, in buffer order.
     device.finish_buffers(s->source, 2);
-    stream_service();
+    snd_stream_service();
     EXPECT_EQ(s->buffer_block[0], 5);
     EXPECT_EQ(s->buffer_block[1], 6);
     EXPECT_EQ(s->queue_read, 7);
@@ -480,8 +481,8 @@ TEST_F(Sound, the_device_is_fed_four_buffers_in_turn_and_restarted_after_running
     // All played and the source stopped: the counts still include buffers not collected.
     device.finish_buffers(s->source, 4);
     EXPECT_FALSE(device.source_playing(s->source));
-    EXPECT_DOUBLE_EQ(stream_queued_seconds(1), 8 * 4096 / 44100.0);
-    stream_service();
+    EXPECT_DOUBLE_EQ(snd_stream_queued_seconds(1), 8 * 4096 / 44100.0);
+    snd_stream_service();
     EXPECT_EQ(device.play_count(), 2) << "a stopped source restarts with the next block";
     EXPECT_EQ(s->queue_read, 11);
 }
@@ -489,17 +490,17 @@ TEST_F(Sound, the_device_is_fed_four_buffers_in_turn_and_restarted_after_running
 TEST_F(Sound, the_ring_wraps_from_65536_to_1) {
     snd_tone(880, 1); // one block, handed over at once
     SoundStream* s = tone_stream();
-    stream_service();
+    snd_stream_service();
     device.finish_buffers(s->source, 1);
-    stream_service();
+    snd_stream_service();
     // Move the empty ring to its last index, as after a long run of blocks.
     s->queue_read = 65536;
     s->queue_write = 65536;
     snd_tone(0, 2 * 4096 * 18.2 / 44100 + 1e-6); // exactly two blocks of silence
     EXPECT_EQ(s->queue_write, 2);
     // Two blocks across the wrap, and the played buffer nobody has collected yet.
-    EXPECT_DOUBLE_EQ(stream_queued_seconds(1), 3 * 4096 / 44100.0);
-    stream_service();
+    EXPECT_DOUBLE_EQ(snd_stream_queued_seconds(1), 3 * 4096 / 44100.0);
+    snd_stream_service();
     EXPECT_EQ(s->queue_read, 2);
     EXPECT_EQ(s->buffer_block[1], 65536);
     EXPECT_EQ(s->buffer_block[2], 1);
@@ -508,12 +509,12 @@ TEST_F(Sound, the_ring_wraps_from_65536_to_1) {
 TEST_F(Sound, a_full_ring_drops_the_newest_block) {
     snd_tone(880, 1);
     SoundStream* s = tone_stream();
-    stream_service(); // the ring is empty again, read = write = 2
+    snd_stream_service(); // the ring is empty again, read = write = 2
     // Pretend 65 535 blocks wait (their slots stay empty: nothing here reads them).
     s->queue_read = 3;
     s->queue_write = 2;
     for (int i = 0; i < 4096; ++i)
-        stream_push_frame(0.25f, std::nullopt, 1);
+        snd_stream_push_frame(0.25f, std::nullopt, 1);
     EXPECT_EQ(s->queue_write, 2);
     EXPECT_EQ(s->queue[2], nullptr);
     EXPECT_EQ(s->block_fill, 0);
@@ -525,14 +526,14 @@ TEST_F(Sound, a_full_ring_drops_the_newest_block) {
 TEST_F(Sound, a_reused_ring_slot_does_not_release_the_block_a_buffer_still_holds) {
     snd_tone(0, 4 * 4096 * 18.2 / 44100 + 1e-6); // four blocks
     SoundStream* s = tone_stream();
-    stream_service();
+    snd_stream_service();
     ASSERT_EQ(s->queue_read, 5);
     s->queue_read = 1; // as after 65 536 more blocks: slot 1 comes round again
     s->queue_write = 1;
     for (int i = 0; i < 4096; ++i)
-        stream_push_frame(0.5f, std::nullopt, 1);
+        snd_stream_push_frame(0.5f, std::nullopt, 1);
     device.finish_buffers(s->source, 1);
-    stream_service();
+    snd_stream_service();
     EXPECT_EQ(s->buffer_block[0], 1);
     const auto last = device.queued().back();
     EXPECT_EQ(last.size(), 8192u);

@@ -33,7 +33,7 @@ class SoundThreads : public VirtualWorld {
     void start_host() {
         host = std::thread([this] {
             while (!host_stop.load()) {
-                stream_service();
+                snd_stream_service();
                 std::this_thread::yield();
             }
         });
@@ -45,7 +45,7 @@ class SoundThreads : public VirtualWorld {
 
     // Lets the device play until the stream is empty and the source has stopped.
     bool wait_until_played_out() {
-        SoundStream* s = snd_stream(sound_system().tone_stream.load());
+        SoundStream* s = snd_stream(snd_system().tone_stream.load());
         for (int i = 0; i < 100000; ++i) {
             if (s->queue_read.load() == s->queue_write.load() && s->block_fill.load() == 0 &&
                 !device.source_playing(s->source))
@@ -61,7 +61,7 @@ class SoundThreads : public VirtualWorld {
 };
 
 std::vector<int16_t> streamed_tone(const Tone& t) {
-    const ToneBuffer tone = tone_generate(t.frequency, t.ticks / 18.2, 1.0);
+    const ToneBuffer tone = snd_tone_generate(t.frequency, t.ticks / 18.2, 1.0);
     std::vector<int16_t> out;
     for (int64_t i = 0; i < tone.bytes / 4; ++i) {
         out.push_back(static_cast<int16_t>(tone.samples[2 * i] / 32768.0 * 32767.0));
@@ -111,20 +111,20 @@ TEST_F(SoundThreads, tones_reach_the_device_whole_and_in_order_while_the_host_fe
     }
     expect_tones_intact(left, tones);
     EXPECT_EQ(left.size() % 4096, 0u) << "only whole blocks are played";
-    EXPECT_FALSE(sound_system().stream_lock.test()) << "the lock was released on every path";
+    EXPECT_FALSE(snd_system().stream_lock.test()) << "the lock was released on every path";
 }
 
 // Frames pushed straight onto the stream while the host thread flushes and feeds: every
 // block handed over is one the writer completed, in order.
 TEST_F(SoundThreads, the_ring_hands_over_every_block_once_in_order) {
-    ToneBuffer first = tone_generate(440, 1 / 18.2, 1.0);
-    stream_write_tone(first, first.bytes, false); // creates the stream; one block, led in
-    const int32_t id = sound_system().tone_stream;
+    ToneBuffer first = snd_tone_generate(440, 1 / 18.2, 1.0);
+    snd_stream_write_tone(first, first.bytes, false); // creates the stream; one block, led in
+    const int32_t id = snd_system().tone_stream;
     start_host();
     constexpr int blocks = 200;
     for (int b = 0; b < blocks; ++b) {
         for (int i = 0; i < 4096; ++i)
-            stream_push_frame((b % 100) / 128.0f, std::nullopt, id);
+            snd_stream_push_frame((b % 100) / 128.0f, std::nullopt, id);
         // Let the device play so that buffers come back and the ring keeps moving.
         if (b % 3 == 0) host_sleep(90);
     }
