@@ -15,8 +15,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <fpu_control.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +27,34 @@ namespace {
 // instruction would run again): err_raise shows the box and ends the process.
 void on_arithmetic_fault(int) {
     err_raise(11);
+}
+
+// SIGTERM, SIGHUP and SIGINT ask for the orderly shutdown, like the window's close box. The
+// handler only sets the flag that the host cycle reads (a lock-free atomic store is safe in a
+// signal handler).
+void on_close_signal(int) {
+    exit_request.fetch_or(1, std::memory_order_relaxed);
+}
+
+void install_close_signals() {
+    struct sigaction action {};
+    action.sa_handler = on_close_signal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGTERM, SIGHUP, SIGINT})
+        sigaction(signal, &action, nullptr);
+}
+
+// A program started with descriptor 0, 1 or 2 closed would hand it to the first file or
+// connection it opens, and a later message to standard error would land there.
+void fill_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1) continue;
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened != -1 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
 }
 
 void sync_lock(uint32_t code, bool os_on) {
@@ -134,6 +164,8 @@ void host_loop() {
 }
 
 void host_main(FrontEnd& chosen, AudioDevice& audio, ProgramEntry program) {
+    fill_standard_streams();
+    install_close_signals();
     static FrontEndPlatform system(chosen);
     platform_install(&system);
     front_end = &chosen;

@@ -4,10 +4,19 @@
 
 #include "runtime/front_end.h"
 
+// How the window is drawn, from the command line.
+struct WindowOptions {
+    // Every frame pixel drawn as a scale x scale block (1-4).
+    int scale = 1;
+    // Choose the scale from the screen's size instead.
+    bool scale_auto = false;
+};
+
 class WindowFrontEnd : public FrontEnd {
   public:
     // argc and argv go to freeglut (its X options such as -display).
-    WindowFrontEnd(int argc, char** argv) : argc_(argc), argv_(argv) {}
+    WindowFrontEnd(int argc, char** argv, WindowOptions options = {})
+        : argc_(argc), argv_(argv), options_(options) {}
     bool open() override;
     void run() override;
     BoxAnswer message_box(const std::string& caption, const std::string& text,
@@ -18,4 +27,5 @@ class WindowFrontEnd : public FrontEnd {
   private:
     int argc_;
     char** argv_;
+    WindowOptions options_;
 };
