@@ -1,6 +1,7 @@
 // From the start of a game to its first turn, in call order: title_screen (with the key wait
 // that seeds the random numbers), prepare_trip, show_introduction, buy_outfit,
 // ask_shooting_rank, play_fanfare.
+#include "base/platform.h"
 #include "errors/errors.h"
 #include "game/arith.h"
 #include "game/print.h"
@@ -59,9 +60,12 @@ void title_screen(GameState& g) {
     at(180);
     while (when(no_key_yet())) {
         g.seed_counter = R(g.seed_counter) + 1;
-        // The wait has no real sleep and counts faster than a float can hold: kept within the
-        // seed's range while it counts, which gives the seed that reducing it afterwards would.
+        // The count can outrun what a float holds exactly: kept within the seed's range while
+        // it counts, which gives the seed that reducing it afterwards would.
         if (g.seed_counter > 32767) g.seed_counter = R(g.seed_counter) - 65535;
+        // A short sleep per empty read: the seed still counts reads (a wait of seconds gives
+        // thousands of seeds), but the wait no longer keeps a processor busy.
+        host_sleep(1);
         at(180);
     }
     at(190);

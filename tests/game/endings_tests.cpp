@@ -1,6 +1,7 @@
 #include "game_fixture.h"
 
 #include "base/flags.h"
+#include "runtime/program.h"
 #include "values/data_block.h"
 
 #include <string>
@@ -72,6 +73,21 @@ TEST_F(Endings, starving_leads_into_the_epilogue_and_a_no_ends_the_program) {
     EXPECT_EQ(row(1), "");
     EXPECT_EQ(row(25), "Press any key to continue");
     EXPECT_EQ(screen_pages().keybar_shown, 1);
+}
+
+// The end prompt waits like line input: a 10 ms sleep between reads, not a busy loop.
+TEST_F(Endings, the_end_prompt_polls_every_ten_milliseconds) {
+    vp.record_sleeps = true;
+    empty_reads(4);
+    press("x");
+    ASSERT_TRUE(run_to_program_end([&] { host_end_program(); }));
+    // One empty read drains the queue; the other three and the key's read each follow a nap.
+    // (The stopping thread's own 16 ms waits come after the key.)
+    std::vector<int> polls;
+    for (int ms : vp.sleeps)
+        if (ms != 0 && ms != 16) polls.push_back(ms);
+    EXPECT_EQ(polls, std::vector<int>(4, 10));
+    EXPECT_EQ(row(25), "Press any key to continue");
 }
 
 TEST_F(Endings, want_of_a_doctor_leaves_no_cash_and_dies_of_pneumonia) {

@@ -44,6 +44,24 @@ TEST_F(Title, the_seed_counts_the_empty_reads_and_stays_in_its_range) {
     }
 }
 
+// A player's wait at the title must not keep a processor busy: every empty read is followed by
+// a real sleep, and the seed still counts reads, not milliseconds.
+TEST_F(Title, the_key_wait_sleeps_a_millisecond_after_each_empty_read) {
+    vp.record_sleeps = true;
+    empty_reads(5);
+    press("x");
+    const int64_t before = vp.now_ms;
+    ASSERT_TRUE(run([&] { title_screen(g); }));
+    EXPECT_EQ(g.seed_counter, -32763);
+    int naps = 0;
+    for (int ms : vp.sleeps) {
+        EXPECT_TRUE(ms == 0 || ms == 1) << ms;
+        naps += ms == 1;
+    }
+    EXPECT_EQ(naps, 5);
+    EXPECT_EQ(vp.now_ms - before, 5);
+}
+
 // What the outfit questions answer, given the typed answers in order.
 struct Outfit {
     std::vector<std::string> answers;
