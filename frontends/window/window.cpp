@@ -10,6 +10,7 @@
 
 #include "base/flags.h"
 #include "base/platform.h"
+#include "frontends/window/x11.h"
 #include "frontends/window/x11_key_watcher.h"
 #include "input/keys.h"
 #include "runtime/front_end.h"
@@ -28,11 +29,6 @@ namespace {
 
 constexpr int redisplay_ms = 8;
 constexpr int initial_width = 1024, initial_height = 552;
-// How long a Ctrl key waits for the watcher's copy of its event before the plain rule is used.
-// The copy is normally there at once; a loaded machine can delay it by tens of milliseconds, and
-// only Ctrl combinations ever wait.
-constexpr int ctrl_lookup_wait_ms = 250;
-
 WindowState window;
 
 // freeglut's special-key codes and the runtime codes they become.
@@ -212,7 +208,7 @@ void window_reset() {
 uint32_t window_ascii_key(uint32_t code, unsigned modifiers, int plain) {
     code &= 0xFF;
     if (modifiers & window_mod_ctrl) {
-        if (plain >= 0) {
+        if (code == 13 && plain >= 0) {
             code = static_cast<uint32_t>(plain) & 0xFF;
         } else if (code == 10) {
             code = 13;
@@ -239,7 +235,8 @@ void on_key_ascii(uint32_t code, int down) {
     }
     const unsigned modifiers = modifier_source.load()();
     const bool ctrl = modifiers & window_mod_ctrl;
-    const int plain = ctrl && down ? key_watcher_plain_for(raw, ctrl_lookup_wait_ms) : -1;
+    // Only Return and M share a code under Ctrl; every other key follows the plain rule.
+    const int plain = ctrl && down && raw == 13 ? key_watcher_ctrl_return_plain() : -1;
     const uint32_t key = window_ascii_key(raw, modifiers, plain);
     if (ctrl && down) window.ctrl_press[raw] = key;
     send_key(key, down);
@@ -333,6 +330,8 @@ void window_run(int argc, char** argv) {
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH);
     glutInitWindowSize(initial_width, initial_height);
     glutCreateWindow("Untitled");
+    // freeglut's own handling of a lost display must not replace ours.
+    x11_handle_display_loss();
     start_key_watcher();
 
     glutDisplayFunc([] {

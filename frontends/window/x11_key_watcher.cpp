@@ -15,19 +15,20 @@
 #include <mutex>
 #include <poll.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
-// Ctrl presses the window thread has not asked about yet; older ones are dropped.
-constexpr size_t ctrl_records_kept = 64;
-
-struct CtrlPress {
-    int character, plain;
-};
+// Ctrl presses that gave Return's character (13) and that the window thread has not asked
+// about yet; in a long burst the oldest go, and the window thread then uses the plain rule.
+constexpr size_t ctrl_return_records_kept = 4096;
 
 struct KeyWatch {
     std::mutex lock;
-    std::deque<CtrlPress> ctrl_presses;
+    // The key each Ctrl press with character 13 came from (13 for Return, 'm' for M), in order;
+    // record n of all such presses is ctrl_returns[n - ctrl_returns_first].
+    std::deque<int> ctrl_returns;
+    uint64_t ctrl_returns_first = 0, ctrl_returns_seen = 0, ctrl_returns_taken = 0;
     std::vector<WatchedWindowEvent> window_events;
     // Per keycode: down, and the code its press was reported as (Pause or Break), so that the
     // release matches the press even when Ctrl was let go in between.
@@ -51,7 +52,8 @@ Connection connection;
 
 void key_watch_reset() {
     std::lock_guard<std::mutex> hold(watch.lock);
-    watch.ctrl_presses.clear();
+    watch.ctrl_returns.clear();
+    watch.ctrl_returns_first = watch.ctrl_returns_seen = watch.ctrl_returns_taken = 0;
     watch.window_events.clear();
     for (int i = 0; i < 256; ++i) {
         watch.down[i] = false;
@@ -67,9 +69,13 @@ void key_watch_press(unsigned keycode, unsigned long keysym, bool ctrl, int char
     keycode &= 255;
     const bool repeat = watch.down[keycode];
     watch.down[keycode] = true;
-    if (ctrl && character >= 0) {
-        if (watch.ctrl_presses.size() == ctrl_records_kept) watch.ctrl_presses.pop_front();
-        watch.ctrl_presses.push_back({character, plain_character});
+    if (ctrl && character == 13) {
+        if (watch.ctrl_returns.size() == ctrl_return_records_kept) {
+            watch.ctrl_returns.pop_front();
+            ++watch.ctrl_returns_first;
+        }
+        watch.ctrl_returns.push_back(plain_character);
+        ++watch.ctrl_returns_seen;
     }
     if (repeat) return;
     if (keysym == XK_Pause || keysym == XK_Break) {
@@ -99,16 +105,19 @@ void key_watch_focus_in() {
         watch.down[i] = false;
 }
 
-int key_watch_take_plain(int character) {
+int key_watch_take_ctrl_return() {
     std::lock_guard<std::mutex> hold(watch.lock);
-    auto& records = watch.ctrl_presses;
-    for (size_t i = 0; i < records.size(); ++i) {
-        if (records[i].character != character) continue;
-        const int plain = records[i].plain;
-        records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-        return plain;
+    // A press the watcher never saw (its connection came later): the counts stay in step by
+    // not counting it.
+    if (watch.ctrl_returns_taken >= watch.ctrl_returns_seen) return -1;
+    const uint64_t n = watch.ctrl_returns_taken++;
+    int plain = -1;
+    while (watch.ctrl_returns_first <= n && !watch.ctrl_returns.empty()) {
+        plain = watch.ctrl_returns.front();
+        watch.ctrl_returns.pop_front();
+        ++watch.ctrl_returns_first;
     }
-    return -1;
+    return watch.ctrl_returns_first == n + 1 ? plain : -1;
 }
 
 std::vector<WatchedWindowEvent> key_watch_take_window_events() {
@@ -201,17 +210,22 @@ void key_watcher_pump() {
     }
 }
 
-int key_watcher_plain_for(int character, int wait_ms) {
-    if (!key_watcher_running()) return -1;
-    // freeglut and the watcher read the same server event on two connections; the watcher's
-    // copy is normally there already, else it follows within a few milliseconds.
-    const int64_t give_up = platform().clock_ms() + wait_ms;
-    for (;;) {
-        key_watcher_pump();
-        const int plain = key_watch_take_plain(character);
-        if (plain >= 0 || platform().clock_ms() >= give_up) return plain;
-        host_sleep(1);
+int key_watcher_ctrl_return_plain() {
+    {
+        std::lock_guard<std::mutex> hold(connection.lock);
+        Display* d = connection.display;
+        if (!d) return -1;
+        // freeglut's connection already holds the press, so the server sent it before this
+        // round trip's reply: afterwards the watcher's copy is in its queue. No waiting on the
+        // watcher's thread, however many presses come in a burst.
+        XSync(d, False);
+        while (XPending(d) > 0) {
+            XEvent event;
+            XNextEvent(d, &event);
+            handle(event);
+        }
     }
+    return key_watch_take_ctrl_return();
 }
 
 void key_watcher_stop() {

@@ -1,8 +1,8 @@
 // The key watcher: a second X connection, on its own thread, that listens to the game window's
 // key and focus events beside freeglut and tells the window thread what freeglut cannot:
 // - Pause and Ctrl+Break, which reach no freeglut callback;
-// - which key made a Ctrl combination (freeglut gives Ctrl+Enter and Ctrl+M alike as 13, and
-//   applies Ctrl to digits and punctuation too), as the key's character without Ctrl;
+// - which key a Ctrl press with character 13 came from: freeglut gives Ctrl+Enter and Ctrl+M
+//   alike as 13;
 // - Scroll Lock presses, counted, since not every X server keeps a Scroll Lock indicator;
 // - focus coming back, after which modifiers released in another window must be let go.
 //
@@ -28,9 +28,10 @@ void key_watch_press(unsigned keycode, unsigned long keysym, bool ctrl, int char
 void key_watch_release(unsigned keycode);
 void key_watch_focus_in();
 
-// The oldest recorded Ctrl press that gave character, with every older record dropped: its
-// character without Ctrl; -1 when none is recorded.
-int key_watch_take_plain(int character);
+// The next Ctrl press with character 13, in the order both connections saw them: the key's
+// character without Ctrl (13 for Return, 'm' or 'M' for M); -1 when the watcher did not see it
+// or no longer keeps it.
+int key_watch_take_ctrl_return();
 std::vector<WatchedWindowEvent> key_watch_take_window_events();
 // Whether the window regained focus since the last call.
 bool key_watch_take_focus_regained();
@@ -43,8 +44,9 @@ bool key_watcher_start(unsigned long window);
 bool key_watcher_running();
 // Reads what the connection holds right now (the window thread calls it before it looks).
 void key_watcher_pump();
-// Waits up to wait_ms for the Ctrl press that gave character and returns its character
-// without Ctrl; -1 when the watcher does not run or never saw it.
-int key_watcher_plain_for(int character, int wait_ms);
+// For a Ctrl press that freeglut delivered as 13: one round trip on the watcher's connection
+// brings its copy of the press, and the key's character without Ctrl is returned (-1 when
+// unknown). Never waits for the watcher's thread.
+int key_watcher_ctrl_return_plain();
 // Stops the thread and closes the connection (tests).
 void key_watcher_stop();

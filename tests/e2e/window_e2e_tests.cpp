@@ -7,8 +7,12 @@
 #include "tests/e2e/e2e_harness.h"
 #include "tests/xvfb_fixture.h"
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -131,10 +135,101 @@ TEST_F(GameInWindow, ctrl_enter_and_ctrl_m_are_told_apart) {
     window->type("150");
     ASSERT_TRUE(window->wait_text(oxen_question + "150", patience_ms));
     window->tap(XK_Return, XK_Control_L);
-    e2e_pause_ms(500);
-    EXPECT_EQ(window->screen().text().find("spend on food"), std::string::npos);
+    // A key typed after it shows that Ctrl+Enter was read: only then can its absence of
+    // effect be checked.
+    window->type("0");
+    DecodedScreen s;
+    ASSERT_TRUE(window->wait_text(oxen_question + "1500", patience_ms, &s)) << s.text();
+    EXPECT_EQ(s.text().find("spend on food"), std::string::npos) << s.text();
+    window->tap(XK_BackSpace);
+    ASSERT_TRUE(window->wait_screen(
+        [&](const DecodedScreen&) { return question_row() == padded(oxen_question + "150"); },
+        patience_ms));
     window->tap(XK_m, XK_Control_L);
     EXPECT_TRUE(window->wait_text("How much do you want to spend on food? ", patience_ms));
+}
+
+// Ctrl with each key as line input then sees it: the window turns codes 1-26 back into letters
+// (and 10 into 13), the key table's Ctrl column does the rest. Each row types "12", the Ctrl
+// key, then "5", which shows that the Ctrl key was read.
+TEST_F(GameInWindow, ctrl_keys_reach_line_input_by_the_rule) {
+    reach_the_oxen_question();
+    const struct {
+        const char* what;
+        unsigned long key;
+        std::string shown; // the answer after "12", the Ctrl key and "5"
+        bool ctrl = true;
+    } rows[] = {
+        {"Ctrl+Backspace is Backspace", XK_BackSpace, "15"},
+        {"Ctrl+H is Backspace", XK_h, "15"},
+        // A Tab types spaces up to the next tab stop, which a number's field refuses.
+        {"Ctrl+Tab is Tab", XK_Tab, "125"},
+        {"Ctrl+I is Tab", XK_i, "125"},
+        {"Tab itself", XK_Tab, "125", false},
+        {"Ctrl+Space is no space", XK_space, "125"},
+        {"Ctrl+Enter is a line feed, ignored", XK_Return, "125"},
+        {"Ctrl+J is a line feed, ignored", XK_j, "125"},
+        {"Ctrl+2 is NUL", XK_2, "125"},
+        {"Ctrl+8 is Ctrl+Delete, ignored", XK_8, "125"},
+    };
+    for (const auto& r : rows) {
+        window->type("12");
+        window->tap(r.key, r.ctrl ? XK_Control_L : 0);
+        window->type("5");
+        EXPECT_TRUE(window->wait_screen(
+            [&](const DecodedScreen&) { return question_row() == padded(oxen_question + r.shown); },
+            patience_ms))
+            << r.what << ": " << question_row();
+        EXPECT_EQ(window->screen().text().find("spend on food"), std::string::npos) << r.what;
+        // Plain Backspaces clear the answer for the next row.
+        for (size_t i = 0; i < r.shown.size() + 2; ++i)
+            window->tap(XK_BackSpace);
+        ASSERT_TRUE(window->wait_screen(
+            [&](const DecodedScreen&) { return question_row() == padded(oxen_question); },
+            patience_ms))
+            << r.what << ": " << question_row();
+    }
+    // Ctrl+M is Enter.
+    window->type("250");
+    window->tap(XK_m, XK_Control_L);
+    EXPECT_TRUE(window->wait_text("How much do you want to spend on food? ", patience_ms));
+}
+
+// A burst of Ctrl keys typed faster than any player: the window must keep up, so a key typed
+// after it shows and the close request still ends the game at once.
+TEST_F(GameInWindow, a_burst_of_ctrl_keys_leaves_the_window_responsive) {
+    reach_the_oxen_question();
+    // At full speed: the events go out in one stream, with no round trip between them.
+    Display* d = window->display();
+    const KeyCode ctrl = XKeysymToKeycode(d, XK_Control_L);
+    XTestFakeKeyEvent(d, ctrl, True, CurrentTime);
+    for (int i = 0; i < 1000; ++i) {
+        const KeyCode key = XKeysymToKeycode(d, i % 2 ? XK_b : XK_Return);
+        XTestFakeKeyEvent(d, key, True, CurrentTime);
+        XTestFakeKeyEvent(d, key, False, CurrentTime);
+    }
+    XTestFakeKeyEvent(d, ctrl, False, CurrentTime);
+    XSync(d, False);
+    // The burst filled the 15-key queue: a 7 typed while it is full is dropped, so it is typed
+    // again until one shows.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(patience_ms);
+    bool shown = false;
+    while (!shown && std::chrono::steady_clock::now() < give_up) {
+        window->type("7");
+        shown = window->wait_screen(
+            [&](const DecodedScreen&) { return question_row().rfind(oxen_question + "7", 0) == 0; },
+            1000);
+    }
+    ASSERT_TRUE(shown) << question_row();
+    window->send_close_request();
+    const auto asked = std::chrono::steady_clock::now();
+    const std::optional<int> code = game->wait_exit(patience_ms);
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    ASSERT_TRUE(code.has_value()) << "still running after the close request";
+    EXPECT_EQ(*code, 0);
+    RecordProperty("close_seconds", std::to_string(took));
+    std::printf("close request to exit after the burst: %.3f s\n", took);
 }
 
 TEST_F(GameInWindow, pause_freezes_the_picture_and_the_next_key_resumes_unseen) {

@@ -62,19 +62,22 @@ TEST(WindowKeyTables, character_keys_become_runtime_codes) {
         {"Enter alone", 13, 0, -1, 13},
         {"line feed without Ctrl stays", 10, 0, -1, 10},
         {"Delete", 127, 0, -1, 0x5300},
-        {"Ctrl+Delete", 127, ctrl, 127, 0x5300},
+        {"Ctrl+Delete", 127, ctrl, -1, 0x5300},
         {"Alt+a unchanged", 'a', alt, -1, 'a'},
         {"high bits dropped", 0x141, 0, -1, 'A'},
         {"Esc", 27, 0, -1, 27},
-        // The key watcher knows the key: with Ctrl its own character decides.
+        // Ctrl+Enter and Ctrl+M both come as 13 from X11: the key watcher's plain names the key.
         {"Ctrl+Enter as 13 (X11)", 13, ctrl, 13, 13},
         {"Ctrl+M as 13 (X11)", 13, ctrl, 'm', 'm'},
-        {"Ctrl+2 as 0", 0, ctrl, '2', '2'},
-        {"Ctrl+8 as 127 is no Delete", 127, ctrl, '8', '8'},
-        {"Ctrl+Space as 0", 0, ctrl, ' ', ' '},
-        {"Ctrl+Backspace as 8", 8, ctrl, 8, 8},
-        {"Ctrl+Tab as 9", 9, ctrl, 9, 9},
-        {"Ctrl+Shift+2 as 0", 0, ctrl | shift, '@', '@'},
+        {"Ctrl+13 unknown to the watcher is M", 13, ctrl, -1, 'm'},
+        // Every other Ctrl key follows the rule: 1-26 are letters again, the rest stay.
+        {"Ctrl+2 as 0", 0, ctrl, -1, 0},
+        {"Ctrl+Shift+2 as 0", 0, ctrl | shift, -1, 0},
+        {"Ctrl+8 as 127 is Delete", 127, ctrl, -1, 0x5300},
+        {"Ctrl+Space as 0", 0, ctrl, -1, 0},
+        {"Ctrl+Backspace as 8 is Ctrl+H", 8, ctrl, -1, 'h'},
+        {"Ctrl+Tab as 9 is Ctrl+I", 9, ctrl, -1, 'i'},
+        {"a plain for another code is not used", 8, ctrl, 8, 'h'},
     };
     for (const Row& r : rows)
         EXPECT_EQ(window_ascii_key(r.delivered, r.modifiers, r.plain), r.code) << r.what;
@@ -199,24 +202,41 @@ TEST(KeyWatch, pause_and_break_are_reported_pressed_and_released_by_key) {
     EXPECT_TRUE(key_watch_take_window_events().empty());
 }
 
-TEST(KeyWatch, ctrl_presses_are_matched_oldest_first_by_the_character_they_gave) {
+TEST(KeyWatch, ctrl_presses_giving_13_are_taken_in_the_order_they_came) {
     key_watch_reset();
-    key_watch_press(36, XK_Return, true, 13, 13); // Ctrl+Enter
-    key_watch_press(58, XK_m, true, 13, 'm');     // Ctrl+M
-    key_watch_press(11, XK_2, true, 0, '2');      // Ctrl+2
-    key_watch_press(11, XK_2, true, 0, '2');      // held: repeats too
-    key_watch_press(38, XK_a, false, 'a', 'a');   // no Ctrl: not recorded
-    EXPECT_EQ(key_watch_take_plain(13), 13);
-    EXPECT_EQ(key_watch_take_plain(13), 'm');
-    EXPECT_EQ(key_watch_take_plain(13), -1);
-    EXPECT_EQ(key_watch_take_plain(0), '2');
-    EXPECT_EQ(key_watch_take_plain(0), '2');
-    EXPECT_EQ(key_watch_take_plain('a'), -1);
-    // A record freeglut never asked about (a Ctrl+F-key, say) is dropped by a later match.
-    key_watch_press(10, XK_1, true, '1', '1');
-    key_watch_press(38, XK_a, true, 1, 'a');
-    EXPECT_EQ(key_watch_take_plain(1), 'a');
-    EXPECT_EQ(key_watch_take_plain('1'), -1);
+    key_watch_press(36, XK_Return, true, 13, 13);  // Ctrl+Enter
+    key_watch_press(11, XK_2, true, 0, '2');       // other Ctrl keys are not recorded
+    key_watch_press(58, XK_m, true, 13, 'm');      // Ctrl+M
+    key_watch_press(36, XK_Return, false, 13, 13); // Enter without Ctrl: not recorded
+    key_watch_press(58, XK_m, true, 13, 'm');      // held: repeats too
+    EXPECT_EQ(key_watch_take_ctrl_return(), 13);
+    EXPECT_EQ(key_watch_take_ctrl_return(), 'm');
+    EXPECT_EQ(key_watch_take_ctrl_return(), 'm');
+    // A press the watcher did not see is unknown, and the next one still matches its own.
+    EXPECT_EQ(key_watch_take_ctrl_return(), -1);
+    key_watch_press(36, XK_Return, true, 13, 13);
+    EXPECT_EQ(key_watch_take_ctrl_return(), 13);
+}
+
+// In a burst longer than the records kept, the oldest go: those presses are unknown, and the
+// newer ones keep their own answers instead of taking an older press's.
+TEST(KeyWatch, a_burst_past_the_records_kept_loses_only_the_oldest) {
+    key_watch_reset();
+    constexpr int burst = 5000;
+    for (int i = 0; i < burst; ++i)
+        key_watch_press(i % 2 ? 58 : 36, i % 2 ? XK_m : XK_Return, true, 13, i % 2 ? 'm' : 13);
+    int unknown = 0, right = 0;
+    for (int i = 0; i < burst; ++i) {
+        const int plain = key_watch_take_ctrl_return();
+        if (plain == -1) {
+            ++unknown;
+            EXPECT_EQ(right, 0) << "an unknown press after known ones, at " << i;
+        } else {
+            right += plain == (i % 2 ? 'm' : 13);
+        }
+    }
+    EXPECT_GT(unknown, 0);
+    EXPECT_EQ(unknown + right, burst);
 }
 
 TEST(KeyWatch, scroll_lock_presses_are_counted_once_per_press) {

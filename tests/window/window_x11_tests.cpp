@@ -94,17 +94,14 @@ TEST_F(KeyWatcherOnX, pause_and_ctrl_break_are_seen_pressed_and_released) {
     EXPECT_EQ(seen[3].direction, -1);
 }
 
-TEST_F(KeyWatcherOnX, ctrl_combinations_are_told_apart_by_their_key) {
+TEST_F(KeyWatcherOnX, ctrl_return_and_ctrl_m_are_told_apart_by_their_key) {
     tap(XK_Return, XK_Control_L);
-    tap(XK_m, XK_Control_L);
     tap(XK_2, XK_Control_L);
-    tap(XK_8, XK_Control_R);
-    // freeglut delivers these as 13, 13, 0 and 127; the watcher names the keys.
-    EXPECT_EQ(key_watcher_plain_for(13, 3000), 13);
-    EXPECT_EQ(key_watcher_plain_for(13, 3000), 'm');
-    EXPECT_EQ(key_watcher_plain_for(0, 3000), '2');
-    EXPECT_EQ(key_watcher_plain_for(127, 3000), '8');
-    EXPECT_EQ(key_watcher_plain_for(13, 50), -1);
+    tap(XK_m, XK_Control_L);
+    // freeglut delivers both as 13; one round trip brings the watcher's copies, in order.
+    EXPECT_EQ(key_watcher_ctrl_return_plain(), 13);
+    EXPECT_EQ(key_watcher_ctrl_return_plain(), 'm');
+    EXPECT_EQ(key_watcher_ctrl_return_plain(), -1);
 }
 
 TEST_F(KeyWatcherOnX, scroll_lock_toggles_with_each_press_in_the_window) {
