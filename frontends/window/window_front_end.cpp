@@ -4,16 +4,35 @@
 #include "frontends/window/x11.h"
 
 #include <cstdio>
+#include <cstdlib>
+
+namespace {
+// How long the first connection may take before the display counts as not answering.
+constexpr int display_answer_ms = 5000;
+} // namespace
 
 bool WindowFrontEnd::open() {
     // The message box and the key watcher open display connections of their own on other
     // threads; Xlib must know before its first call.
     x11_prepare_threads();
     // Without a display freeglut would end the process with a bare library error.
-    if (x11_display_available()) return true;
-    std::fputs("road-of-the-risen: no graphical display could be opened (DISPLAY is unset or "
-               "its X server does not answer).\nThe game needs a graphical desktop: start it "
-               "from a terminal inside your desktop session.\n",
+    switch (x11_display_available(display_answer_ms)) {
+    case DisplayCheck::answers: return true;
+    case DisplayCheck::none:
+        std::fputs("road-of-the-risen: no graphical display could be opened (DISPLAY is unset "
+                   "or no X server listens there).\n",
+                   stderr);
+        break;
+    case DisplayCheck::silent:
+        std::fprintf(stderr,
+                     "road-of-the-risen: the X server at DISPLAY %s took the connection but did "
+                     "not answer within %d seconds.\n",
+                     std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "(unset)",
+                     display_answer_ms / 1000);
+        break;
+    }
+    std::fputs("The game needs a graphical desktop: start it from a terminal inside your "
+               "desktop session.\n",
                stderr);
     return false;
 }

@@ -11,7 +11,17 @@ BoxAnswer x11_message_box(const std::string& caption, const std::string& text, B
 // The current lock toggles and held modifiers; all false without a display.
 KeyboardState x11_keyboard_state();
 
-// Tells Xlib that several threads will use it; must come before any other Xlib call.
+// Tells Xlib that several threads will use it, and installs the handler for a lost display;
+// must come before any other Xlib call.
 void x11_prepare_threads();
-// Whether the X server named by DISPLAY answers.
-bool x11_display_available();
+// A lost connection to the display (the server went away) prints one line and ends the
+// process with code 1 at once, on whichever thread notices. Installed again after a library
+// that may install its own.
+void x11_handle_display_loss();
+
+enum class DisplayCheck {
+    answers, // the server named by DISPLAY answered
+    none,    // no server could be reached (DISPLAY unset, nothing listening)
+    silent,  // the connection was taken but the server did not answer within the time
+};
+DisplayCheck x11_display_available(int timeout_ms);

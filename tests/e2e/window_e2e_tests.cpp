@@ -12,9 +12,15 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -267,6 +273,75 @@ TEST_F(GameInWindow, close_request_ends_the_process_with_code_0) {
     const std::optional<int> code = game->wait_exit(patience_ms);
     ASSERT_TRUE(code.has_value()) << "still running after the close request";
     EXPECT_EQ(*code, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The X server going away under a running game (a crashed display, a closed remote session):
+// one line, exit code 1, no core. Every thread with a connection may notice first, so it is
+// tried ten times.
+TEST(DisplayLoss, the_game_says_so_in_one_line_and_ends_with_code_1) {
+    for (int run = 1; run <= 10; ++run) {
+        XvfbServer server;
+        ASSERT_TRUE(server.ready());
+        GameLaunch launch;
+        launch.capture_stderr = true;
+        GameProcess game(RISEN_GAME_PROGRAM, server.display(), launch);
+        {
+            // The test's own connection is closed before the server goes.
+            GameWindow window(server.display());
+            ASSERT_TRUE(window.find(patience_ms));
+            for (int i = 0; i < patience_ms / 20 && window.client_size() != std::pair{640, 400};
+                 ++i)
+                e2e_pause_ms(20);
+            window.place();
+            ASSERT_TRUE(window.wait_text("Press any key when you're ready to go", patience_ms));
+        }
+        server.stop(SIGKILL);
+        const std::optional<int> code = game.wait_exit(patience_ms);
+        ASSERT_TRUE(code.has_value()) << "run " << run << ": still running";
+        EXPECT_EQ(*code, 1) << "run " << run << " (128 + n: killed by signal n)";
+        EXPECT_EQ(game.stderr_text(), "road-of-the-risen: the connection to the display was lost\n")
+            << "run " << run;
+    }
+}
+
+// A display socket that takes the connection and never answers: start-up gives up after its
+// time limit with a message, instead of waiting for ever inside the X library.
+TEST(SilentDisplay, start_up_gives_up_and_says_so) {
+    // An abstract Unix socket of the name Xlib tries first for display :n.
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    std::string display;
+    for (int n = 500 + getpid() % 400; n < 1000 && display.empty(); ++n) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
+        std::memcpy(address.sun_path + 1, name.data(), name.size());
+        const auto length =
+            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0)
+            display = ":" + std::to_string(n);
+    }
+    ASSERT_FALSE(display.empty());
+    ASSERT_EQ(listen(listener, 4), 0);
+
+    GameLaunch launch;
+    launch.capture_stderr = true;
+    GameProcess game(RISEN_GAME_PROGRAM, display, launch);
+    const auto started = std::chrono::steady_clock::now();
+    const std::optional<int> code = game.wait_exit(patience_ms);
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    close(listener);
+    ASSERT_TRUE(code.has_value()) << "still waiting for the silent display";
+    EXPECT_EQ(*code, 1);
+    const std::string said = game.stderr_text();
+    EXPECT_NE(said.find("did not answer"), std::string::npos) << said;
+    EXPECT_NE(said.find("The game needs a graphical desktop"), std::string::npos) << said;
+    std::printf("gave up on the silent display after %.2f s\n", took);
 }
 
 } // namespace
