@@ -23,9 +23,36 @@ Display* keyboard_display() {
     return connection;
 }
 
-bool key_down_in(Display* d, const char keys[32], KeySym sym) {
-    const KeyCode code = XKeysymToKeycode(d, sym);
-    return code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0;
+bool key_down_in(const char keys[32], unsigned code) {
+    return code != 0 && code < 256 && (keys[code / 8] & (1 << (code % 8))) != 0;
+}
+
+// Every key held now that is bound to Shift, Control or an Alt modifier in the server's
+// modifier mapping: a layout may bind several keys to one modifier (Caps Lock as a second
+// Ctrl), and a key symbol names only the first key that has it. The key's own symbol tells
+// left from right.
+void held_modifiers(Display* d, const char keys[32], KeyboardState& state) {
+    XModifierKeymap* map = XGetModifierMapping(d);
+    if (!map) return;
+    for (int modifier = 0; modifier < 8; ++modifier) {
+        for (int i = 0; i < map->max_keypermod; ++i) {
+            const KeyCode code = map->modifiermap[modifier * map->max_keypermod + i];
+            if (!key_down_in(keys, code)) continue;
+            const KeySym sym = XkbKeycodeToKeysym(d, code, 0, 0);
+            const bool right = sym == XK_Shift_R || sym == XK_Control_R || sym == XK_Alt_R ||
+                               sym == XK_Meta_R || sym == XK_ISO_Level3_Shift;
+            if (modifier == ShiftMapIndex) {
+                (right ? state.right_shift : state.left_shift) = true;
+            } else if (modifier == ControlMapIndex) {
+                (right ? state.right_ctrl : state.left_ctrl) = true;
+            } else if (sym == XK_Alt_L || sym == XK_Meta_L) {
+                state.left_alt = true;
+            } else if (sym == XK_Alt_R || sym == XK_Meta_R || sym == XK_ISO_Level3_Shift) {
+                state.right_alt = true;
+            }
+        }
+    }
+    XFreeModifiermap(map);
 }
 
 } // namespace
@@ -45,12 +72,7 @@ KeyboardState x11_keyboard_state() {
     state.scroll_lock_on = key_watch_scroll_presses() & 1;
     char keys[32];
     XQueryKeymap(d, keys);
-    state.scroll_lock_held = key_down_in(d, keys, XK_Scroll_Lock);
-    state.left_shift = key_down_in(d, keys, XK_Shift_L);
-    state.right_shift = key_down_in(d, keys, XK_Shift_R);
-    state.left_ctrl = key_down_in(d, keys, XK_Control_L);
-    state.right_ctrl = key_down_in(d, keys, XK_Control_R);
-    state.left_alt = key_down_in(d, keys, XK_Alt_L);
-    state.right_alt = key_down_in(d, keys, XK_Alt_R) || key_down_in(d, keys, XK_ISO_Level3_Shift);
+    state.scroll_lock_held = key_down_in(keys, XKeysymToKeycode(d, XK_Scroll_Lock));
+    held_modifiers(d, keys, state);
     return state;
 }

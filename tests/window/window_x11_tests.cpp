@@ -135,6 +135,46 @@ TEST_F(KeyWatcherOnX, keyboard_state_shows_held_modifiers_and_locks) {
     EXPECT_TRUE(eventually([&] { return x11_keyboard_state().caps_lock_on == caps; }));
 }
 
+// "Caps Lock as Ctrl" and the like: a second key bound to Control. Held, it is a held Ctrl,
+// although the first key with the symbol Control_L is up.
+TEST_F(KeyWatcherOnX, a_second_key_bound_to_control_is_a_held_ctrl) {
+    int first = 0, last = 0;
+    XDisplayKeycodes(d, &first, &last);
+    KeyCode spare = 0;
+    for (int code = last; code >= first && !spare; --code) {
+        int per_code = 0;
+        KeySym* syms = XGetKeyboardMapping(d, static_cast<KeyCode>(code), 1, &per_code);
+        bool empty = true;
+        for (int i = 0; i < per_code; ++i)
+            empty = empty && syms[i] == NoSymbol;
+        XFree(syms);
+        if (empty) spare = static_cast<KeyCode>(code);
+    }
+    ASSERT_NE(spare, 0);
+    KeySym control = XK_Control_L;
+    XChangeKeyboardMapping(d, spare, 1, &control, 1);
+    XModifierKeymap* map = XGetModifierMapping(d);
+    map = XInsertModifiermapEntry(map, spare, ControlMapIndex);
+    ASSERT_TRUE(eventually([&] { return XSetModifierMapping(d, map) == MappingSuccess; }));
+    XFreeModifiermap(map);
+    XSync(d, False);
+
+    XTestFakeKeyEvent(d, spare, True, CurrentTime);
+    XSync(d, False);
+    EXPECT_TRUE(x11_keyboard_state().left_ctrl);
+    XTestFakeKeyEvent(d, spare, False, CurrentTime);
+    XSync(d, False);
+    EXPECT_FALSE(x11_keyboard_state().left_ctrl);
+
+    map = XGetModifierMapping(d);
+    map = XDeleteModifiermapEntry(map, spare, ControlMapIndex);
+    EXPECT_TRUE(eventually([&] { return XSetModifierMapping(d, map) == MappingSuccess; }));
+    XFreeModifiermap(map);
+    KeySym nothing = NoSymbol;
+    XChangeKeyboardMapping(d, spare, 1, &nothing, 1);
+    XSync(d, False);
+}
+
 TEST_F(KeyWatcherOnX, focus_coming_back_is_reported) {
     XSetInputFocus(d, DefaultRootWindow(d), RevertToParent, CurrentTime);
     XSync(d, False);
