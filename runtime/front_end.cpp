@@ -2,6 +2,8 @@
 
 #include "base/flags.h"
 
+#include <cstdio>
+
 void front_end_request_close() {
     exit_request.fetch_or(1, std::memory_order_relaxed);
 }
@@ -10,7 +12,11 @@ BoxAnswer FrontEndPlatform::message_box(const std::string& caption, const std::s
                                         BoxButtons buttons) {
     const BoxAnswer answer = front_end_.message_box(caption, text, buttons);
     if (answer != BoxAnswer::failed) return answer;
-    return PosixPlatform::message_box(caption, text, buttons);
+    // No box could be opened: the player still reads the text, and a question counts as not
+    // answered (an error's dialog then lets the game go on, as a Yes would).
+    std::fprintf(stderr, "%s\n%s\n", caption.c_str(), text.c_str());
+    std::fflush(stderr);
+    return BoxAnswer::failed;
 }
 
 void FrontEndPlatform::exit_process(int code) {

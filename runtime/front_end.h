@@ -36,7 +36,8 @@ class FrontEnd {
 void front_end_request_close();
 
 // The operating system with a front end's message boxes and keyboard state, and its close()
-// on every exit.
+// on every exit. A box the front end cannot show is written to standard error and answered
+// BoxAnswer::failed (an error's question then counts as not answered, and the game goes on).
 class FrontEndPlatform : public PosixPlatform {
   public:
     explicit FrontEndPlatform(FrontEnd& front_end) : front_end_(front_end) {}

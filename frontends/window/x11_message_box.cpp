@@ -1,6 +1,7 @@
 // A small modal dialog of our own: the caption as its title, the text's lines, and OK or
 // Yes/No buttons, answered with the mouse or the keys Y, N, Enter and Esc. It runs on its own
 // display connection, so the game window keeps repainting while it is open.
+// Esc and the close box answer an OK box only: a Yes/No question waits for Yes or No.
 #include "frontends/window/x11.h"
 
 #include <X11/Xatom.h>
@@ -92,7 +93,8 @@ BoxAnswer x11_message_box(const std::string& caption, const std::string& text, B
     if (font) XSetFont(d, gc, font->fid);
     XMapRaised(d, w);
 
-    // Enter takes the first button (Yes or OK); Esc and the close box take the last.
+    // Enter takes the first button (Yes or OK). A Yes/No question has no "cancel": Esc and the
+    // close box leave it open; an OK box takes them as OK.
     BoxAnswer answer = BoxAnswer::failed;
     while (answer == BoxAnswer::failed) {
         XEvent e;
@@ -122,14 +124,15 @@ BoxAnswer x11_message_box(const std::string& caption, const std::string& text, B
         case KeyPress: {
             const KeySym sym = XLookupKeysym(&e.xkey, 0);
             if (sym == XK_Return || sym == XK_KP_Enter) answer = row.front().answer;
-            if (sym == XK_Escape) answer = row.back().answer;
+            if (sym == XK_Escape && buttons == BoxButtons::ok) answer = BoxAnswer::ok;
             if (buttons == BoxButtons::yes_no && sym == XK_y) answer = BoxAnswer::yes;
             if (buttons == BoxButtons::yes_no && sym == XK_n) answer = BoxAnswer::no;
             if (buttons == BoxButtons::ok && sym == XK_o) answer = BoxAnswer::ok;
             break;
         }
         case ClientMessage:
-            if (static_cast<Atom>(e.xclient.data.l[0]) == wm_delete) answer = row.back().answer;
+            if (static_cast<Atom>(e.xclient.data.l[0]) == wm_delete && buttons == BoxButtons::ok)
+                answer = BoxAnswer::ok;
             break;
         default: break;
         }

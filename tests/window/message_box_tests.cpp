@@ -37,6 +37,18 @@ Window wait_for_window(Display* d, const std::string& title) {
     return 0;
 }
 
+void close_request(Display* d, Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XFlush(d);
+}
+
 void press(Display* d, Window w, KeySym sym) {
     XSetInputFocus(d, w, RevertToParent, CurrentTime);
     const KeyCode code = XKeysymToKeycode(d, sym);
@@ -60,8 +72,8 @@ TEST(MessageBox, answers_keys_on_a_real_display) {
     } cases[] = {
         {BoxButtons::yes_no, XK_n, BoxAnswer::no},
         {BoxButtons::yes_no, XK_Return, BoxAnswer::yes},
-        {BoxButtons::yes_no, XK_Escape, BoxAnswer::no},
         {BoxButtons::ok, XK_Return, BoxAnswer::ok},
+        {BoxButtons::ok, XK_Escape, BoxAnswer::ok},
     };
     for (const auto& c : cases) {
         auto answer = std::async(std::launch::async, [&] {
@@ -74,6 +86,41 @@ TEST(MessageBox, answers_keys_on_a_real_display) {
         ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
         EXPECT_EQ(answer.get(), c.expected);
     }
+    XCloseDisplay(d);
+}
+
+// An error's Yes/No question has no third answer: Esc and the window manager's close request
+// leave it open, and the answer is the key that comes after them. An OK box closes on them.
+TEST(MessageBox, escape_and_the_close_box_answer_only_an_ok_box) {
+    XvfbServer server;
+    ASSERT_TRUE(server.ready());
+    Display* d = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(d, nullptr);
+
+    for (const KeySym answer_key : {XK_y, XK_n}) {
+        auto answer = std::async(std::launch::async, [] {
+            return x11_message_box("Unhandled Error #4", "Line:7\nOut of DATA\nContinue?",
+                                   BoxButtons::yes_no);
+        });
+        const Window w = wait_for_window(d, "Unhandled Error #4");
+        ASSERT_NE(w, 0u);
+        press(d, w, XK_Escape);
+        close_request(d, w);
+        // The box reads its events in order: had Esc or the close request answered, this key
+        // would come too late to change the answer.
+        press(d, w, answer_key);
+        ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(answer.get(), answer_key == XK_y ? BoxAnswer::yes : BoxAnswer::no);
+    }
+
+    auto ok = std::async(std::launch::async, [] {
+        return x11_message_box("Critical Error", "Division by zero", BoxButtons::ok);
+    });
+    const Window w = wait_for_window(d, "Critical Error");
+    ASSERT_NE(w, 0u);
+    close_request(d, w);
+    ASSERT_EQ(ok.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(ok.get(), BoxAnswer::ok);
     XCloseDisplay(d);
 }
 

@@ -1,0 +1,60 @@
+// The seam to the front ends: what the runtime does when a front end cannot show a box.
+#include "errors/errors.h"
+#include "runtime/front_end.h"
+#include "tests/flags_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class BoxlessFrontEnd : public FrontEnd {
+  public:
+    bool open() override { return true; }
+    void run() override {}
+    BoxAnswer message_box(const std::string&, const std::string&, BoxButtons) override {
+        ++asked;
+        return BoxAnswer::failed;
+    }
+    KeyboardState keyboard_state() override { return {}; }
+    int asked = 0;
+};
+
+class FrontEndSeam : public ::testing::Test {
+  protected:
+    FrontEndSeam() {
+        reset_process_flags();
+        platform_install(&system);
+    }
+    ~FrontEndSeam() override {
+        platform_install(nullptr);
+        reset_process_flags();
+    }
+    BoxlessFrontEnd front_end;
+    FrontEndPlatform system{front_end};
+};
+
+// An error dialog that cannot open is no answer: the game goes on as after Yes, and the
+// player still reads the error on standard error.
+TEST_F(FrontEndSeam, an_error_dialog_that_cannot_open_lets_the_game_go_on) {
+    err_raise(4);
+    error_statement = 7;
+    testing::internal::CaptureStderr();
+    const ErrorDecision decision = err_report();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(decision, ErrorDecision::resume);
+    EXPECT_EQ(pending_error, 0);
+    EXPECT_EQ(front_end.asked, 1);
+    EXPECT_NE(said.find("Unhandled Error #4"), std::string::npos) << said;
+    EXPECT_NE(said.find("Out of DATA"), std::string::npos) << said;
+}
+
+TEST_F(FrontEndSeam, a_box_that_cannot_open_is_reported_as_such) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(system.message_box("c", "t", BoxButtons::yes_no), BoxAnswer::failed);
+    EXPECT_EQ(system.message_box("c", "t", BoxButtons::ok), BoxAnswer::failed);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "c\nt\nc\nt\n");
+}
+
+} // namespace
