@@ -5,16 +5,47 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
+
+// While the device is being opened, ALSA and OpenAL Soft write their own errors to standard
+// error (nine lines on a machine without a sound card) before the program can say in one line
+// what to do. Standard error points at /dev/null for those calls only.
+class QuietStandardError {
+  public:
+    QuietStandardError() {
+        std::fflush(stderr);
+        saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (null >= 0) close(null);
+    }
+    ~QuietStandardError() {
+        std::fflush(stderr);
+        if (saved_ < 0) return;
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+  private:
+    int saved_ = -1;
+};
 
 class OpenAlDevice : public AudioDevice {
   public:
     bool open_default_device() override {
+        QuietStandardError quiet;
         device_ = alcOpenDevice(nullptr);
         return device_ != nullptr;
     }
 
     bool create_context() override {
+        QuietStandardError quiet;
         context_ = alcCreateContext(device_, nullptr);
         if (!context_) return false;
         alcMakeContextCurrent(context_);

@@ -12,10 +12,11 @@ struct Outcome {
     std::string output;
 };
 
-// Runs the game with the given environment prefix (for env) and collects what it prints.
-Outcome run_game(const std::string& environment) {
-    const std::string command =
-        "env " + environment + " ALSOFT_DRIVERS=null '" RISEN_GAME_PROGRAM "' 2>&1";
+// Runs the game with the given environment prefix (for env) and collects what it prints;
+// silent chooses OpenAL's silent backend.
+Outcome run_game(const std::string& environment, bool silent = true) {
+    const std::string command = "env " + environment + (silent ? " ALSOFT_DRIVERS=null" : "") +
+                                " '" RISEN_GAME_PROGRAM "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     Outcome outcome{-1, {}};
     if (!pipe) return outcome;
@@ -36,5 +37,17 @@ TEST(Process, without_a_display_the_game_says_it_needs_a_desktop) {
         EXPECT_NE(o.output.find("The game needs a graphical desktop"), std::string::npos)
             << environment << ": " << o.output;
         EXPECT_EQ(o.output.find("freeglut"), std::string::npos) << o.output;
+    }
+}
+
+// Without a sound card (this machine has none) the audio libraries' own complaints while the
+// device is opened stay unseen: the player reads the program's one line of advice.
+TEST(Process, without_a_sound_card_the_advice_is_all_that_is_said) {
+    for (const char* environment : {"-u ALSOFT_DRIVERS", "ALSOFT_DRIVERS=alsa"}) {
+        const Outcome o = run_game(environment, false);
+        EXPECT_EQ(o.exit_code, 111) << environment;
+        EXPECT_EQ(o.output, "road-of-the-risen: the audio device could not be opened. To play "
+                            "without sound: ALSOFT_DRIVERS=null road-of-the-risen\n")
+            << environment;
     }
 }
