@@ -40,7 +40,16 @@ GameProcess::GameProcess(const std::string& program, const std::string& display,
             else
                 unsetenv(name.c_str());
         }
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        if (launch.close_standard_streams) {
+            close(STDIN_FILENO);
+            close(STDOUT_FILENO);
+            close(STDERR_FILENO);
+        }
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& a : launch.arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     if (err >= 0) close(err);
@@ -57,6 +66,14 @@ GameProcess::~GameProcess() {
 std::string GameProcess::stderr_text() const {
     std::ifstream in(stderr_path_, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string GameProcess::descriptor(int fd) const {
+    if (pid_ <= 0 || code_) return {};
+    std::error_code error;
+    const auto target = std::filesystem::read_symlink(
+        "/proc/" + std::to_string(pid_) + "/fd/" + std::to_string(fd), error);
+    return error ? std::string() : target.string();
 }
 
 std::string GameProcess::working_directory() const {

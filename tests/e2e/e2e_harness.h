@@ -24,6 +24,10 @@ struct GameLaunch {
         {"ALSOFT_DRIVERS", "null"}};
     // Standard error into a file for stderr_text(); otherwise it is the test's own.
     bool capture_stderr = false;
+    // Starts the program with standard input, output and error closed.
+    bool close_standard_streams = false;
+    // Arguments after the program's name.
+    std::vector<std::string> arguments;
 };
 
 // The program as a child process. Killed by the destructor if still running.
@@ -41,6 +45,9 @@ class GameProcess {
     pid_t pid() const { return pid_; }
     // What the process wrote to standard error so far, when captured.
     std::string stderr_text() const;
+    // Where the process's descriptor fd points ("/dev/null", "socket:[...]"); empty when it
+    // is closed or the process has ended.
+    std::string descriptor(int fd) const;
     // The process's current working directory; empty once it has ended.
     std::string working_directory() const;
 

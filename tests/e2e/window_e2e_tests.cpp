@@ -345,3 +345,39 @@ TEST(SilentDisplay, start_up_gives_up_and_says_so) {
 }
 
 } // namespace
+
+namespace {
+
+// Started with standard input, output and error closed (from a desktop launcher, say): the X
+// connections must not take descriptors 0 to 2, or a library's line on standard error would
+// land in the middle of the X protocol. The libraries are asked to talk (LIBGL_DEBUG,
+// ALSOFT_LOGLEVEL) while the game plays.
+TEST(ClosedStandardStreams, the_game_plays_on_and_its_x_connections_stay_sound) {
+    XvfbServer server;
+    ASSERT_TRUE(server.ready());
+    GameLaunch launch;
+    launch.close_standard_streams = true;
+    launch.environment.push_back({"LIBGL_DEBUG", "verbose"});
+    launch.environment.push_back({"ALSOFT_LOGLEVEL", "3"});
+    GameProcess game(RISEN_GAME_PROGRAM, server.display(), launch);
+    GameWindow window(server.display());
+    ASSERT_TRUE(window.find(patience_ms));
+    for (int i = 0; i < patience_ms / 20 && window.client_size() != std::pair{640, 400}; ++i)
+        e2e_pause_ms(20);
+    window.place();
+    ASSERT_TRUE(window.wait_text("Press any key when you're ready to go", patience_ms));
+    for (int fd = 0; fd <= 2; ++fd)
+        EXPECT_EQ(game.descriptor(fd), "/dev/null") << "descriptor " << fd;
+
+    window.tap(XK_space);
+    ASSERT_TRUE(window.wait_text(oxen_question, patience_ms));
+    window.type("12");
+    DecodedScreen s;
+    EXPECT_TRUE(window.wait_text(oxen_question + "12", patience_ms, &s)) << s.text();
+    window.send_close_request();
+    const std::optional<int> code = game.wait_exit(patience_ms);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0);
+}
+
+} // namespace
