@@ -92,7 +92,7 @@ class GlutTarget : public PresentTarget {
         glutPostRedisplay();
     }
 
-    void draw(const uint32_t* pixels, int width, int height, int client_width,
+    void draw(const uint32_t* pixels, int width, int height, int scale, int client_width,
               int client_height) override {
         glDisable(GL_TEXTURE_2D);
         glDisable(GL_ALPHA_TEST);
@@ -110,7 +110,8 @@ class GlutTarget : public PresentTarget {
         glOrtho(0, client_width, client_height, 0, -1, 1);
         // The top left corner in window coordinates; rows then go downward.
         glWindowPos2i(0, client_height);
-        glPixelZoom(1, -1);
+        // Pixel zoom repeats each pixel: whole scales give sharp blocks.
+        glPixelZoom(static_cast<float>(scale), static_cast<float>(-scale));
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         glDrawPixels(width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
@@ -282,7 +283,8 @@ void present_frame() {
     FrameSlot& slot = ring.slot(last);
     if (slot.presented.load(std::memory_order_relaxed) && !window.reshape_seen) return;
     window.reshape_seen = false;
-    const int width = slot.frame_width, height = slot.frame_height;
+    const int frame_width = slot.frame_width, frame_height = slot.frame_height;
+    const int width = frame_width * window.scale, height = frame_height * window.scale;
     if (width != window.client_width || height != window.client_height) {
         // Asked once per frame size and per client size seen: a window manager that refuses
         // the size is not asked on every tick, and the frame is drawn at the top left anyway.
@@ -298,7 +300,8 @@ void present_frame() {
         }
     }
     slot.presented.store(1, std::memory_order_relaxed);
-    target->draw(slot.pixels, width, height, window.client_width, window.client_height);
+    target->draw(slot.pixels, frame_width, frame_height, window.scale, window.client_width,
+                 window.client_height);
     // The composer may have published a newer frame meanwhile; this one's elders may go too.
     frame_ring_mark_superseded(ring, oldest, last);
     if (!(pause_flag.load(std::memory_order_relaxed) & 1)) target->swap();
@@ -323,8 +326,21 @@ void host_release_stale_modifiers() {
     if (released) kbd_refresh_status();
 }
 
-void window_run(int argc, char** argv) {
+int window_auto_scale(int screen_width, int screen_height) {
+    // A window manager's frame: borders and a title bar.
+    constexpr int frame_width = 8, frame_height = 20;
+    int scale = 4;
+    while (scale > 1 && ((640 * scale + frame_width) * 100 > screen_width * 85 ||
+                         (400 * scale + frame_height) * 100 > screen_height * 85))
+        --scale;
+    return scale;
+}
+
+void window_run(int argc, char** argv, int scale) {
     glutInit(&argc, argv);
+    window.scale = scale >= 1 && scale <= 4
+                       ? scale
+                       : window_auto_scale(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT));
     // A close request must not end the process from inside freeglut: the host thread ends it.
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH);
@@ -332,6 +348,15 @@ void window_run(int argc, char** argv) {
     glutCreateWindow("Untitled");
     // freeglut's own handling of a lost display must not replace ours.
     x11_handle_display_loss();
+    // freeglut names the window's class "freeglut"; desktops match the window to the game's
+    // entry (its name and icon in the task bar) by this class.
+    if (Display* d = glXGetCurrentDisplay()) {
+        XClassHint hint{};
+        hint.res_name = const_cast<char*>(window_class_name);
+        hint.res_class = const_cast<char*>(window_class_name);
+        XSetClassHint(d, glXGetCurrentDrawable(), &hint);
+        XFlush(d);
+    }
     start_key_watcher();
 
     glutDisplayFunc([] {

@@ -1,14 +1,23 @@
-// The window: one freeglut window titled "Untitled" that shows the newest composed frame 1:1,
-// keeps its client area at the frame's size, and turns key events and the close request into
-// the runtime's key events and exit request. Everything here runs on the window thread.
+// The window: one freeglut window titled "Untitled" that shows the newest composed frame 1:1
+// (or each pixel as a block at a chosen scale), keeps its client area at the frame's size, and
+// turns key events and the close request into the runtime's key events and exit request. Everything
+// here runs on the window thread.
 #pragma once
 
 #include <cstdint>
 
 // Start-up step 8: creates the window, registers the callbacks and runs freeglut's loop. When
 // the loop ends (the window was closed) the thread makes no further freeglut call and parks;
-// the host thread ends the process. Never returns.
-[[noreturn]] void window_run(int argc, char** argv);
+// the host thread ends the process. Never returns. scale is 1-4, or 0 to choose it from the
+// screen's size (window_auto_scale).
+[[noreturn]] void window_run(int argc, char** argv, int scale);
+
+// The largest whole scale, at most 4, at which the 640 x 400 window with a window manager's
+// frame around it fits in 85 % of a screen's width and height (the rest is left for panels);
+// at least 1.
+int window_auto_scale(int screen_width, int screen_height);
+// The window class (WM_CLASS) by which desktops match the window to the installed entry.
+inline constexpr const char* window_class_name = "road-of-the-risen";
 
 // Display callback: draws the newest frame unless it was drawn already, marks older frames
 // superseded, asks for the frame's size, and swaps unless the program is paused.
@@ -47,6 +56,9 @@ void host_release_stale_modifiers();
 
 // What the window side keeps; fresh again after window_reset.
 struct WindowState {
+    // Every frame pixel is drawn as a scale x scale block; the window is the frame's size times
+    // scale.
+    int scale = 1;
     // The client area as last reported, and whether a reshape came since the last draw.
     int client_width = 640, client_height = 400;
     bool reshape_seen = false;
@@ -70,8 +82,9 @@ class PresentTarget {
     virtual ~PresentTarget() = default;
     // Size hints (minimum = maximum) and a reshape to the frame's size, then a redisplay.
     virtual void request_size(int width, int height) = 0;
-    // The frame 1:1 at the top left of a client area client_width x client_height.
-    virtual void draw(const uint32_t* pixels, int width, int height, int client_width,
+    // The frame at the top left of a client area client_width x client_height, each pixel a
+    // scale x scale block (no smoothing).
+    virtual void draw(const uint32_t* pixels, int width, int height, int scale, int client_width,
                       int client_height) = 0;
     virtual void swap() = 0;
 };

@@ -38,7 +38,7 @@ bool WindowFrontEnd::open() {
 }
 
 void WindowFrontEnd::run() {
-    window_run(argc_, argv_);
+    window_run(argc_, argv_, options_.scale_auto ? 0 : options_.scale);
 }
 
 BoxAnswer WindowFrontEnd::message_box(const std::string& caption, const std::string& text,

@@ -8,6 +8,7 @@
 #include "tests/xvfb_fixture.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -21,6 +22,8 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -89,6 +92,18 @@ TEST_F(GameInWindow, window_settles_at_640x400_and_its_picture_reads_back_as_the
     EXPECT_EQ(s.text(), expected);
     EXPECT_EQ(s.at(10, 31).fg, 0xAAAAAAu);
     EXPECT_EQ(s.at(10, 31).bg, 0x000000u);
+}
+
+// Desktops match a window to its installed entry (name and icon in the task bar) by its class.
+TEST_F(GameInWindow, window_class_is_the_game_s_name) {
+    XClassHint hint{};
+    ASSERT_TRUE(XGetClassHint(window->display(), window->window(), &hint));
+    const std::string name = hint.res_name ? hint.res_name : "";
+    const std::string klass = hint.res_class ? hint.res_class : "";
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    EXPECT_EQ(name, "road-of-the-risen");
+    EXPECT_EQ(klass, "road-of-the-risen");
 }
 
 TEST_F(GameInWindow, resized_window_snaps_back_and_alt_enter_changes_nothing) {
@@ -378,6 +393,94 @@ TEST(ClosedStandardStreams, the_game_plays_on_and_its_x_connections_stay_sound) 
     const std::optional<int> code = game.wait_exit(patience_ms);
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A game started on a server of its own with the given arguments, its window found, placed and
+// at the given client size.
+struct ScaledGame {
+    ScaledGame(const std::string& screen, std::vector<std::string> arguments,
+               std::pair<int, int> size)
+        : server(screen) {
+        if (!server.ready()) return;
+        GameLaunch launch;
+        launch.arguments = std::move(arguments);
+        game = std::make_unique<GameProcess>(RISEN_GAME_PROGRAM, server.display(), launch);
+        window = std::make_unique<GameWindow>(server.display());
+        if (!window->find(patience_ms)) return;
+        for (int i = 0; i < patience_ms / 20 && window->client_size() != size; ++i)
+            e2e_pause_ms(20);
+        if (window->client_size() != size) return;
+        window->place();
+        ready = true;
+    }
+    XvfbServer server;
+    std::unique_ptr<GameProcess> game;
+    std::unique_ptr<GameWindow> window;
+    bool ready = false;
+};
+
+// The picture at 1x with every pixel drawn as a 2 x 2 block.
+ScreenPicture doubled(const ScreenPicture& p) {
+    ScreenPicture out;
+    out.width = p.width * 2;
+    out.height = p.height * 2;
+    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            out.pixels[static_cast<size_t>(y) * out.width + x] =
+                p.pixels[static_cast<size_t>(y / 2) * p.width + x / 2];
+    return out;
+}
+
+// The picture read back from the X server at --scale 2 is the 1x picture with each pixel
+// doubled: no smoothing, nothing shifted. (The cursor blinks, so the two games are read until
+// they show the same phase.)
+TEST(ScaledWindow, at_scale_2_every_pixel_is_a_2x2_block_of_the_1x_picture) {
+    ScaledGame one("1024x768x24", {}, {640, 400});
+    ASSERT_TRUE(one.ready);
+    ScaledGame two("1920x1080x24", {"--scale", "2"}, {1280, 800});
+    ASSERT_TRUE(two.ready);
+    ASSERT_TRUE(one.window->wait_text("Press any key when you're ready to go", patience_ms));
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(patience_ms);
+    bool same = false;
+    ScreenPicture big;
+    while (!same && std::chrono::steady_clock::now() < give_up) {
+        const ScreenPicture small = one.window->capture();
+        big = two.window->capture();
+        same = small.width == 640 && big == doubled(small);
+        if (!same) e2e_pause_ms(30);
+    }
+    EXPECT_TRUE(same);
+    EXPECT_EQ(big.width, 1280);
+    EXPECT_EQ(big.height, 800);
+
+    // Dragged to another size, the window snaps back to 2x.
+    const auto sizes = two.window->resize(700, 500, {1280, 800}, patience_ms);
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(sizes.back(), (std::pair{1280, 800}));
+}
+
+TEST(ScaledWindow, auto_fits_the_screen) {
+    const struct {
+        const char* screen;
+        std::pair<int, int> size;
+    } screens[] = {
+        {"1920x1080x24", {1280, 800}},
+        {"2560x1440x24", {1920, 1200}},
+        {"1366x768x24", {640, 400}},
+    };
+    for (const auto& s : screens) {
+        ScaledGame game(s.screen, {"--scale", "auto"}, s.size);
+        EXPECT_TRUE(game.ready) << s.screen << ": "
+                                << (game.window ? game.window->client_size().first : 0);
+    }
+    // Without the option the window is 640 x 400 on any screen.
+    ScaledGame plain("2560x1440x24", {}, {640, 400});
+    EXPECT_TRUE(plain.ready);
 }
 
 } // namespace

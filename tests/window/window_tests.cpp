@@ -259,8 +259,8 @@ TEST(KeyWatch, scroll_lock_presses_are_counted_once_per_press) {
 class RecordingTarget : public PresentTarget {
   public:
     void request_size(int w, int h) override { requests.push_back({w, h}); }
-    void draw(const uint32_t* p, int w, int h, int cw, int ch) override {
-        draws.push_back({w, h, cw, ch});
+    void draw(const uint32_t* p, int w, int h, int scale, int cw, int ch) override {
+        draws.push_back({w, h, scale, cw, ch});
         drawn = p;
     }
     void swap() override { ++swaps; }
@@ -269,7 +269,7 @@ class RecordingTarget : public PresentTarget {
         int w, h;
     };
     struct Draw {
-        int w, h, cw, ch;
+        int w, h, scale, cw, ch;
     };
     std::vector<Size> requests;
     std::vector<Draw> draws;
@@ -354,6 +354,43 @@ TEST_F(Present, window_snaps_back_to_the_frame_size_and_asks_only_once_per_chang
     present_frame();
     EXPECT_EQ(target.requests.size(), 2u);
     EXPECT_EQ(target.draws.back().cw, 640);
+}
+
+// At scale 2 the window snaps back to twice the frame's size, and the frame is drawn at that
+// scale once the client area has it.
+TEST_F(Present, at_a_scale_the_window_is_the_frame_size_times_the_scale) {
+    window_state().scale = 2;
+    on_reshape(1024, 552);
+    compose_new();
+    present_frame();
+    ASSERT_EQ(target.requests.size(), 1u);
+    EXPECT_EQ(target.requests[0].w, 1280);
+    EXPECT_EQ(target.requests[0].h, 800);
+    on_reshape(1280, 800);
+    present_frame();
+    EXPECT_EQ(target.requests.size(), 1u);
+    ASSERT_FALSE(target.draws.empty());
+    const RecordingTarget::Draw& d = target.draws.back();
+    EXPECT_EQ(d.w, 640);
+    EXPECT_EQ(d.h, 400);
+    EXPECT_EQ(d.scale, 2);
+    EXPECT_EQ(d.cw, 1280);
+    // Dragged to the 1x size, it is asked back to 2x.
+    on_reshape(640, 400);
+    present_frame();
+    ASSERT_EQ(target.requests.size(), 2u);
+    EXPECT_EQ(target.requests[1].w, 1280);
+}
+
+TEST(WindowScale, auto_picks_the_largest_whole_scale_that_fits_85_percent_of_the_screen) {
+    const struct {
+        int width, height, scale;
+    } screens[] = {
+        {1920, 1080, 2}, {2560, 1440, 3}, {1366, 768, 1},  {3840, 2160, 4}, {5120, 2880, 4},
+        {1280, 1024, 1}, {1600, 900, 1},  {2560, 1080, 2}, {800, 600, 1},   {0, 0, 1},
+    };
+    for (const auto& s : screens)
+        EXPECT_EQ(window_auto_scale(s.width, s.height), s.scale) << s.width << "x" << s.height;
 }
 
 TEST_F(Present, while_paused_frames_are_drawn_but_never_swapped_in) {
