@@ -7,7 +7,7 @@ packages=(cmake ninja-build g++ pkg-config freeglut3-dev libgl-dev libx11-dev li
           libopenal-dev libopenal1)
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils
-               clang libclang-rt-14-dev python3)
+               clang libclang-rt-14-dev python3 desktop-file-utils)
 fi
 
 missing=()

@@ -60,10 +60,9 @@ def string_value(value):
     return out
 
 
-def exec_program(value):
-    """The program an Exec value starts: its first argument, unquoted, with %% as %."""
-    arguments = shlex.split(string_value(value))
-    return arguments[0].replace("%%", "%") if arguments else ""
+def exec_arguments(value):
+    """The arguments of an Exec value, unquoted, with %% as %."""
+    return [a.replace("%%", "%") for a in shlex.split(string_value(value))]
 
 
 def png_size(path):
@@ -84,22 +83,27 @@ def check(root, prefix):
         fail("no desktop entry " + entry_path)
     entry = desktop_entry(entry_path)
     expected = {"Type": "Application", "Name": "Road of the Risen 1837", "Icon": PROGRAM,
-                "Terminal": "false"}
+                "Terminal": "false", "StartupWMClass": PROGRAM}
     for key, value in expected.items():
         if entry.get(key) != value:
             fail("%s: %s is %r, not %r" % (entry_path, key, entry.get(key), value))
-    started = exec_program(entry.get("Exec", ""))
+    arguments = exec_arguments(entry.get("Exec", ""))
+    started = arguments[0] if arguments else ""
     if started != os.path.join(prefix, "bin", PROGRAM):
         fail("Exec names %r, not the installed program under %s" % (entry.get("Exec"), prefix))
+    # Started from the desktop, the window takes the largest scale that fits the screen.
+    if arguments[1:] != ["--scale", "auto"]:
+        fail("Exec starts the program with %r, not --scale auto" % arguments[1:])
     if string_value(entry.get("TryExec", "")) != started:
         fail("TryExec %r differs from Exec" % entry.get("TryExec"))
     if "Game" not in entry.get("Categories", "").split(";"):
         fail("the entry is not in the Game category")
     validator = shutil.which("desktop-file-validate")
-    if validator:
-        run = subprocess.run([validator, entry_path], capture_output=True, text=True)
-        if run.returncode != 0 or "error" in run.stdout:
-            fail("desktop-file-validate: " + run.stdout + run.stderr)
+    if not validator:
+        fail("desktop-file-validate is missing (desktop-file-utils: scripts/install-deps.sh --test)")
+    run = subprocess.run([validator, entry_path], capture_output=True, text=True)
+    if run.returncode != 0 or "error" in run.stdout:
+        fail("desktop-file-validate: " + run.stdout + run.stderr)
 
     for size in ICON_SIZES:
         icon = os.path.join(root, "share", "icons", "hicolor", "%dx%d" % (size, size), "apps",
