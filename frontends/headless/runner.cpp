@@ -21,13 +21,13 @@
 #include "sound/sound.h"
 #include "values/rt_string.h"
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <mutex>
-#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -481,6 +481,43 @@ bool parse_clock(const std::string& text, int& seconds) {
     return true;
 }
 
+// Digits only, 0 … 1 000 000 000: no sign, no spaces.
+bool parse_count(const std::string& text, int& count) {
+    if (text.empty() || text.size() > 10) return false;
+    long long n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
+    }
+    if (n > 1000000000) return false;
+    count = static_cast<int>(n);
+    return true;
+}
+
+// The whole file, or false with the reason: a folder or a failing read is as unreadable as a
+// missing file (a stream would hand back an empty text for both).
+bool read_whole_file(const char* path, std::string& text, std::string& why) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            why = std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    return true;
+}
+
 int usage(const std::string& why) {
     std::fprintf(stderr,
                  "risen-headless: %s\n"
@@ -503,20 +540,18 @@ int headless_main(int argc, char** argv, ProgramEntry program) {
     const char* script_path = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool has_value = i + 1 < argc;
-        if (arg == "--title-polls" && has_value) {
+        const bool takes_value = arg == "--title-polls" || arg == "--clock" || arg == "--dialog";
+        if (takes_value && i + 1 == argc) return usage(arg + " needs a value");
+        if (arg == "--title-polls") {
             const std::string value = argv[++i];
-            char* end = nullptr;
-            const long n = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end || n < 0 || n > 1000000000 || value[0] == '-') {
+            if (!parse_count(value, options.title_polls)) {
                 return usage("--title-polls needs a whole number from 0");
             }
-            options.title_polls = static_cast<int>(n);
-        } else if (arg == "--clock" && has_value) {
+        } else if (arg == "--clock") {
             if (!parse_clock(argv[++i], options.clock_seconds)) {
                 return usage("--clock needs a time of day HH:MM:SS");
             }
-        } else if (arg == "--dialog" && has_value) {
+        } else if (arg == "--dialog") {
             const std::string value = argv[++i];
             if (value != "yes" && value != "no") return usage("--dialog needs yes or no");
             options.dialog_yes = value == "yes";
@@ -528,13 +563,13 @@ int headless_main(int argc, char** argv, ProgramEntry program) {
     }
     if (!script_path) return usage("no script file");
 
-    std::ifstream file(script_path, std::ios::binary);
-    if (!file) return usage(std::string("cannot read ") + script_path);
-    std::stringstream text;
-    text << file.rdbuf();
+    std::string text, why;
+    if (!read_whole_file(script_path, text, why)) {
+        return usage(std::string("cannot read ") + script_path + ": " + why);
+    }
     Script script;
     std::string error;
-    if (!script_parse(text.str(), script, error)) {
+    if (!script_parse(text, script, error)) {
         return usage(std::string(script_path) + ": " + error);
     }
     return headless_run(script, options, program, stdout, false);
