@@ -232,12 +232,12 @@ enum class KeyOutcome { next_key, check_line, enter };
 // key but Enter goes back to the checks.
 KeyOutcome handle_key(LineEditor& ed, uint8_t key) {
     switch (key) {
-    case 13: return KeyOutcome::enter;
-    case 8: // Backspace
+    case key_enter: return KeyOutcome::enter;
+    case key_backspace:
         if (ed.length == 0) return KeyOutcome::next_key;
         ed.take_back();
         break;
-    case 9: ed.pending_tabs = 8 - ed.length % 8; break;
+    case key_tab: ed.pending_tabs = 8 - ed.length % 8; break;
     case 7: ed.print_char(7); break; // the bell: heard, not typed
     case 10:
     case 11:
