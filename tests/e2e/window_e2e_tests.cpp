@@ -106,21 +106,27 @@ TEST_F(GameInWindow, window_class_is_the_game_s_name) {
     EXPECT_EQ(klass, "road-of-the-risen");
 }
 
-TEST_F(GameInWindow, resized_window_snaps_back_and_alt_enter_changes_nothing) {
+TEST_F(GameInWindow, resized_window_snaps_back) {
     ASSERT_TRUE(window->wait_text("Press any key when you're ready to go", patience_ms));
     const std::vector<std::pair<int, int>> sizes =
         window->resize(800, 500, {640, 400}, patience_ms);
     ASSERT_GE(sizes.size(), 2u);
     EXPECT_EQ(sizes.front(), (std::pair{800, 500}));
     EXPECT_EQ(sizes.back(), (std::pair{640, 400}));
+}
 
-    // Alt+Enter is swallowed by the key side: no full screen, and the key wait goes on.
+// Alt+Enter is swallowed by the key side: no full screen, and line input never sees an Enter.
+TEST_F(GameInWindow, alt_enter_changes_nothing) {
+    reach_the_oxen_question();
+    window->type("12");
     window->tap(XK_Return, XK_Alt_L);
-    e2e_pause_ms(500);
-    EXPECT_EQ(window->client_size(), (std::pair{640, 400}));
+    // The 5 comes after Alt+Enter in the same stream of events: once it shows, Alt+Enter was
+    // handled, and what it must not have done can be checked.
+    window->type("5");
     DecodedScreen s;
-    EXPECT_TRUE(window->wait_text("Press any key when you're ready to go", patience_ms, &s));
-    EXPECT_EQ(s.text().find(oxen_question), std::string::npos);
+    ASSERT_TRUE(window->wait_text(oxen_question + "125", patience_ms, &s)) << s.text();
+    EXPECT_EQ(s.text().find("spend on food"), std::string::npos) << s.text();
+    EXPECT_EQ(window->client_size(), (std::pair{640, 400}));
 }
 
 TEST_F(GameInWindow, keys_typed_in_the_window_reach_the_program) {
