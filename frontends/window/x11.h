@@ -8,8 +8,12 @@
 
 // Shows a small modal dialog; BoxAnswer::failed when there is no X display.
 BoxAnswer x11_message_box(const std::string& caption, const std::string& text, BoxButtons buttons);
-// The current lock toggles and held modifiers; all false without a display.
+// The current lock toggles and held modifiers; all false without a display. While the key
+// watcher runs they come from its XKB events, with a held modifier reported on both sides;
+// otherwise from x11_keyboard_query.
 KeyboardState x11_keyboard_state();
+// The same asked of the server (round trips), with left and right told apart.
+KeyboardState x11_keyboard_query();
 
 // Tells Xlib that several threads will use it, and installs the handler for a lost display;
 // must come before any other Xlib call.

@@ -14,7 +14,9 @@
 #include <deque>
 #include <mutex>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -36,6 +38,10 @@ struct KeyWatch {
     uint32_t reported_as[256] = {};
     bool focus_regained = false;
     std::atomic<uint32_t> scroll_presses{0};
+    // The keyboard as the server's XKB state events report it: lit indicators (bit 0 Caps
+    // Lock, bit 1 Num Lock) and the modifiers held by keys; valid once known is set.
+    std::atomic<bool> keyboard_known{false};
+    std::atomic<unsigned> indicators{0}, held_modifiers{0};
 };
 KeyWatch watch;
 
@@ -45,6 +51,9 @@ struct Connection {
     std::thread thread;
     std::atomic<bool> running{false};
     std::atomic<bool> stopping{false};
+    int wake = -1;         // an eventfd that wakes the thread to stop
+    int xkb_event = -1;    // the XKB extension's event code, -1 without it
+    unsigned alt_mask = 0; // the modifier bits the Alt keys set
 };
 Connection connection;
 
@@ -161,19 +170,51 @@ void handle(XEvent& event) {
     }
     case KeyRelease: key_watch_release(event.xkey.keycode); break;
     case FocusIn: key_watch_focus_in(); break;
-    default: break;
+    default:
+        if (connection.xkb_event >= 0 && event.type == connection.xkb_event) {
+            const XkbEvent& xkb = reinterpret_cast<const XkbEvent&>(event);
+            if (xkb.any.xkb_type == XkbStateNotify) {
+                watch.held_modifiers.store(xkb.state.base_mods, std::memory_order_relaxed);
+            } else if (xkb.any.xkb_type == XkbIndicatorStateNotify) {
+                watch.indicators.store(xkb.indicators.state, std::memory_order_relaxed);
+            }
+        }
+        break;
     }
 }
 
 void watcher_loop() {
     const int fd = ConnectionNumber(connection.display);
     while (!connection.stopping.load(std::memory_order_relaxed)) {
-        // Events wake the poll at once; the timeout only bounds how long a stop request or an
-        // event already read into Xlib's queue by the window thread's pump can wait.
-        pollfd p{fd, POLLIN, 0};
-        poll(&p, 1, 100);
+        // Sleeps until the server sends something or a stop is asked for. Events the window
+        // thread reads into Xlib's queue meanwhile are handled by that thread's own pump.
+        pollfd p[2] = {{fd, POLLIN, 0}, {connection.wake, POLLIN, 0}};
+        poll(p, 2, -1);
         key_watcher_pump();
     }
+}
+
+// The keyboard's indicators and held modifiers from now on come as XKB events; the first
+// values are asked for once.
+void watch_keyboard_state(Display* d) {
+    int opcode = 0, event = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    if (!XkbQueryExtension(d, &opcode, &event, &error, &major, &minor)) return;
+    connection.xkb_event = event;
+    connection.alt_mask = XkbKeysymToModifiers(d, XK_Alt_L) | XkbKeysymToModifiers(d, XK_Alt_R) |
+                          XkbKeysymToModifiers(d, XK_Meta_L) | XkbKeysymToModifiers(d, XK_Meta_R) |
+                          XkbKeysymToModifiers(d, XK_ISO_Level3_Shift);
+    XkbSelectEventDetails(d, XkbUseCoreKbd, XkbStateNotify, XkbModifierBaseMask,
+                          XkbModifierBaseMask);
+    XkbSelectEventDetails(d, XkbUseCoreKbd, XkbIndicatorStateNotify, XkbAllIndicatorsMask,
+                          XkbAllIndicatorsMask);
+    XkbStateRec state{};
+    unsigned indicators = 0;
+    if (XkbGetState(d, XkbUseCoreKbd, &state) != Success ||
+        XkbGetIndicatorState(d, XkbUseCoreKbd, &indicators) != Success)
+        return;
+    watch.held_modifiers.store(state.base_mods, std::memory_order_relaxed);
+    watch.indicators.store(indicators, std::memory_order_relaxed);
+    watch.keyboard_known.store(true, std::memory_order_release);
 }
 
 } // namespace
@@ -187,11 +228,23 @@ bool key_watcher_start(unsigned long window) {
     Bool supported = False;
     XkbSetDetectableAutoRepeat(d, True, &supported);
     XSelectInput(d, static_cast<Window>(window), KeyPressMask | KeyReleaseMask | FocusChangeMask);
+    connection.wake = eventfd(0, EFD_CLOEXEC);
+    watch_keyboard_state(d);
     XFlush(d);
     connection.display = d;
     connection.stopping = false;
     connection.running = true;
     connection.thread = std::thread(watcher_loop);
+    return true;
+}
+
+bool key_watch_keyboard(unsigned& indicators, bool& shift, bool& ctrl, bool& alt) {
+    if (!watch.keyboard_known.load(std::memory_order_acquire)) return false;
+    indicators = watch.indicators.load(std::memory_order_relaxed);
+    const unsigned held = watch.held_modifiers.load(std::memory_order_relaxed);
+    shift = held & ShiftMask;
+    ctrl = held & ControlMask;
+    alt = connection.alt_mask != 0 && (held & connection.alt_mask) != 0;
     return true;
 }
 
@@ -231,9 +284,17 @@ int key_watcher_ctrl_return_plain() {
 void key_watcher_stop() {
     if (!connection.running.load()) return;
     connection.stopping = true;
+    const uint64_t one = 1;
+    if (write(connection.wake, &one, sizeof one) < 0) {
+        // The eventfd cannot be full: one write wakes the poll.
+    }
     connection.thread.join();
     std::lock_guard<std::mutex> hold(connection.lock);
     XCloseDisplay(connection.display);
+    close(connection.wake);
+    connection.wake = -1;
+    connection.xkb_event = -1;
+    watch.keyboard_known.store(false, std::memory_order_relaxed);
     connection.display = nullptr;
     connection.running = false;
 }

@@ -4,7 +4,9 @@
 // - which key a Ctrl press with character 13 came from: freeglut gives Ctrl+Enter and Ctrl+M
 //   alike as 13;
 // - Scroll Lock presses, counted, since not every X server keeps a Scroll Lock indicator;
-// - focus coming back, after which modifiers released in another window must be let go.
+// - focus coming back, after which modifiers released in another window must be let go;
+// - the keyboard's lock indicators and held modifiers, from the server's XKB state events, so
+//   that the host's checks every 32 ms need no round trip to the server.
 //
 // The record-keeping half (key_watch_*) takes decoded events and is tested without X.
 #pragma once
@@ -42,6 +44,10 @@ uint32_t key_watch_scroll_presses();
 // starts its thread. False when there is no display; calling it again changes nothing.
 bool key_watcher_start(unsigned long window);
 bool key_watcher_running();
+// The keyboard as the watcher's XKB events last told: the lit indicators (bit 0 Caps Lock, bit 1
+// Num Lock) and whether any key bound to Shift, Control or an Alt modifier is held. False when
+// the watcher does not run or the server has no XKB.
+bool key_watch_keyboard(unsigned& indicators, bool& shift, bool& ctrl, bool& alt);
 // Reads what the connection holds right now (the window thread calls it before it looks).
 void key_watcher_pump();
 // For a Ctrl press that freeglut delivered as 13: one round trip on the watcher's connection

@@ -1,4 +1,5 @@
-// The keyboard's lock toggles and held modifiers, read on a display connection of our own.
+// The keyboard's lock toggles and held modifiers: while the key watcher runs, as its XKB events
+// told it (no round trip); before that, asked on a display connection of our own.
 #include "frontends/window/x11.h"
 
 #include "frontends/window/x11_key_watcher.h"
@@ -57,7 +58,7 @@ void held_modifiers(Display* d, const char keys[32], KeyboardState& state) {
 
 } // namespace
 
-KeyboardState x11_keyboard_state() {
+KeyboardState x11_keyboard_query() {
     KeyboardState state;
     std::lock_guard<std::mutex> hold(connection_lock);
     Display* d = keyboard_display();
@@ -67,12 +68,28 @@ KeyboardState x11_keyboard_state() {
         state.caps_lock_on = indicators & 1;
         state.num_lock_on = indicators & 2;
     }
-    // Not every server lights a Scroll Lock indicator (Xvfb's keymap never does): the toggle is
-    // the parity of the presses the key watcher saw in the game window.
     state.scroll_lock_on = key_watch_scroll_presses() & 1;
     char keys[32];
     XQueryKeymap(d, keys);
     state.scroll_lock_held = key_down_in(keys, XKeysymToKeycode(d, XK_Scroll_Lock));
     held_modifiers(d, keys, state);
+    return state;
+}
+
+KeyboardState x11_keyboard_state() {
+    unsigned indicators = 0;
+    bool shift = false, ctrl = false, alt = false;
+    if (!key_watch_keyboard(indicators, shift, ctrl, alt)) return x11_keyboard_query();
+    // The modifier state does not tell left from right: a held modifier is held on both sides,
+    // so that a check for released modifiers lets go of none while either key is down.
+    KeyboardState state;
+    state.caps_lock_on = indicators & 1;
+    state.num_lock_on = indicators & 2;
+    // Not every server lights a Scroll Lock indicator (Xvfb's keymap never does): the toggle is
+    // the parity of the presses the key watcher saw in the game window.
+    state.scroll_lock_on = key_watch_scroll_presses() & 1;
+    state.left_shift = state.right_shift = shift;
+    state.left_ctrl = state.right_ctrl = ctrl;
+    state.left_alt = state.right_alt = alt;
     return state;
 }

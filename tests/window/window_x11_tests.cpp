@@ -114,25 +114,58 @@ TEST_F(KeyWatcherOnX, scroll_lock_toggles_with_each_press_in_the_window) {
     EXPECT_EQ(x11_keyboard_state().scroll_lock_on, before);
 }
 
-TEST_F(KeyWatcherOnX, keyboard_state_shows_held_modifiers_and_locks) {
+TEST_F(KeyWatcherOnX, keyboard_query_shows_held_modifiers_by_side_and_locks) {
     key(XK_Shift_L, true);
     key(XK_Control_R, true);
-    KeyboardState s = x11_keyboard_state();
+    KeyboardState s = x11_keyboard_query();
     EXPECT_TRUE(s.left_shift);
     EXPECT_TRUE(s.right_ctrl);
     EXPECT_FALSE(s.right_shift);
     EXPECT_FALSE(s.left_alt);
     key(XK_Shift_L, false);
     key(XK_Control_R, false);
-    s = x11_keyboard_state();
+    s = x11_keyboard_query();
     EXPECT_FALSE(s.left_shift);
     EXPECT_FALSE(s.right_ctrl);
 
     const bool caps = s.caps_lock_on;
     tap(XK_Caps_Lock);
+    EXPECT_TRUE(eventually([&] { return x11_keyboard_query().caps_lock_on != caps; }));
+    tap(XK_Caps_Lock);
+    EXPECT_TRUE(eventually([&] { return x11_keyboard_query().caps_lock_on == caps; }));
+}
+
+// While the watcher runs, the state comes from its XKB events: the locks and held modifiers
+// follow the keyboard without a question to the server.
+TEST_F(KeyWatcherOnX, keyboard_state_follows_the_watcher_s_xkb_events) {
+    unsigned indicators = 0;
+    bool shift = false, ctrl = false, alt = false;
+    ASSERT_TRUE(key_watch_keyboard(indicators, shift, ctrl, alt));
+    const bool caps = x11_keyboard_state().caps_lock_on;
+    for (const KeySym modifier : {XK_Shift_R, XK_Control_L, XK_Alt_L}) {
+        key(modifier, true);
+        EXPECT_TRUE(eventually([&] {
+            const KeyboardState s = x11_keyboard_state();
+            return modifier == XK_Shift_R     ? s.right_shift
+                   : modifier == XK_Control_L ? s.left_ctrl
+                                              : s.left_alt;
+        })) << XKeysymToString(modifier);
+        key(modifier, false);
+        EXPECT_TRUE(eventually([] {
+            const KeyboardState s = x11_keyboard_state();
+            return !s.left_shift && !s.right_shift && !s.left_ctrl && !s.right_ctrl &&
+                   !s.left_alt && !s.right_alt;
+        })) << XKeysymToString(modifier);
+    }
+    tap(XK_Caps_Lock);
     EXPECT_TRUE(eventually([&] { return x11_keyboard_state().caps_lock_on != caps; }));
     tap(XK_Caps_Lock);
     EXPECT_TRUE(eventually([&] { return x11_keyboard_state().caps_lock_on == caps; }));
+    const bool num = x11_keyboard_state().num_lock_on;
+    tap(XK_Num_Lock);
+    EXPECT_TRUE(eventually([&] { return x11_keyboard_state().num_lock_on != num; }));
+    tap(XK_Num_Lock);
+    EXPECT_TRUE(eventually([&] { return x11_keyboard_state().num_lock_on == num; }));
 }
 
 // "Caps Lock as Ctrl" and the like: a second key bound to Control. Held, it is a held Ctrl,
@@ -161,10 +194,12 @@ TEST_F(KeyWatcherOnX, a_second_key_bound_to_control_is_a_held_ctrl) {
 
     XTestFakeKeyEvent(d, spare, True, CurrentTime);
     XSync(d, False);
-    EXPECT_TRUE(x11_keyboard_state().left_ctrl);
+    EXPECT_TRUE(x11_keyboard_query().left_ctrl);
+    EXPECT_TRUE(eventually([] { return x11_keyboard_state().left_ctrl; }));
     XTestFakeKeyEvent(d, spare, False, CurrentTime);
     XSync(d, False);
-    EXPECT_FALSE(x11_keyboard_state().left_ctrl);
+    EXPECT_FALSE(x11_keyboard_query().left_ctrl);
+    EXPECT_TRUE(eventually([] { return !x11_keyboard_state().left_ctrl; }));
 
     map = XGetModifierMapping(d);
     map = XDeleteModifiermapEntry(map, spare, ControlMapIndex);

@@ -1,6 +1,7 @@
-// probe-idle-cpu: the processor time the game takes while it waits at a typed-line prompt
-// (the oxen question, nothing typed), from the kernel's counts over a stretch of seconds: the
-// whole process from /proc/<pid>/stat, each thread from /proc/<pid>/task/*/schedstat.
+// probe-idle-cpu: the processor time the game takes while it waits at the title's key wait and
+// then at a typed-line prompt (the oxen question, nothing typed), from the kernel's counts over a
+// stretch of seconds: the whole process from /proc/<pid>/stat, each thread from
+// /proc/<pid>/task/*/schedstat.
 //
 // For scale it then measures the bare freeglut window of the memory probe (its only work an
 // 8 ms redisplay timer, as the game's window has) over the same stretch.
@@ -14,21 +15,10 @@
 #include <map>
 #include <thread>
 
-int main(int argc, char** argv) {
-    ProbeOptions options;
-    if (!options.parse(argc, argv, {"seconds", "program", "bare", "display"})) return 2;
-    const int seconds = options.get_int("seconds", 10);
+namespace {
 
-    PromptSession session(options.get("display", ""));
-    std::string why;
-    if (!session.start(options.get("program", RISEN_GAME_PROGRAM), why)) {
-        std::fprintf(stderr, "probe-idle-cpu: %s\n", why.c_str());
-        return 1;
-    }
-    const pid_t pid = session.game().pid();
-    // The echo of the last key and the window's settling are over after a second.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-
+// The process's and each thread's share of a core over the given seconds, printed.
+void measure(pid_t pid, const char* where, int seconds) {
     const auto start = std::chrono::steady_clock::now();
     const long long before = process_ticks(pid);
     std::map<pid_t, ThreadTime> threads_before;
@@ -41,7 +31,7 @@ int main(int argc, char** argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     const double tick = 1.0 / static_cast<double>(ticks_per_second());
-    std::printf("CPU while waiting at a typed-line prompt, over %.1f s\n", wall);
+    std::printf("CPU while waiting %s, over %.1f s\n", where, wall);
     std::printf("  whole process: %.2f %% of one core (%lld ticks of %.0f ms)\n",
                 100.0 * (after - before) * tick / wall, after - before, tick * 1000);
     std::printf("  by thread, in the order they started (the first is the window thread):\n");
@@ -56,6 +46,32 @@ int main(int argc, char** argv) {
                     t.waits_in.c_str());
     }
     std::printf("  threads together: %.2f %%\n", sum);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ProbeOptions options;
+    if (!options.parse(argc, argv, {"seconds", "program", "bare", "display"})) return 2;
+    const int seconds = options.get_int("seconds", 10);
+
+    PromptSession session(options.get("display", ""));
+    std::string why;
+    if (!session.reach_title(options.get("program", RISEN_GAME_PROGRAM), why)) {
+        std::fprintf(stderr, "probe-idle-cpu: %s\n", why.c_str());
+        return 1;
+    }
+    const pid_t pid = session.game().pid();
+    // The window's settling is over after a second.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    measure(pid, "at the title's key wait", seconds);
+    if (!session.leave_title(why)) {
+        std::fprintf(stderr, "probe-idle-cpu: %s\n", why.c_str());
+        return 1;
+    }
+    // The echo of the last key is over after a second.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    measure(pid, "at a typed-line prompt (the oxen question)", seconds);
 
     setenv("RISEN_BARE_DRAW_PIXELS", "0", 1);
     GameProcess bare(options.get("bare", RISEN_BARE_WINDOW), session.display());
@@ -67,7 +83,8 @@ int main(int argc, char** argv) {
     const long long bare_after = process_ticks(bare.pid());
     const double bare_wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - bare_start).count();
-    std::printf("  for scale, a bare freeglut window with an 8 ms redisplay timer: %.2f %%\n",
+    const double tick = 1.0 / static_cast<double>(ticks_per_second());
+    std::printf("for scale, a bare freeglut window with an 8 ms redisplay timer: %.2f %%\n",
                 100.0 * (bare_after - bare_before) * tick / bare_wall);
     return 0;
 }

@@ -95,7 +95,7 @@ bool wait_for_window(GameWindow& window, std::pair<int, int> size, int timeout_m
     return true;
 }
 
-bool PromptSession::start(const std::string& program, std::string& why) {
+bool PromptSession::reach_title(const std::string& program, std::string& why) {
     if (display_.empty()) {
         why = "Xvfb did not start";
         return false;
@@ -110,6 +110,14 @@ bool PromptSession::start(const std::string& program, std::string& why) {
         why = "the title did not appear";
         return false;
     }
+    return true;
+}
+
+bool PromptSession::start(const std::string& program, std::string& why) {
+    return reach_title(program, why) && leave_title(why);
+}
+
+bool PromptSession::leave_title(std::string& why) {
     window_->tap(XK_space);
     DecodedScreen s;
     if (!window_->wait_text(oxen_question, probe_patience_ms, &s)) {

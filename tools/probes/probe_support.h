@@ -45,6 +45,9 @@ class PromptSession {
     explicit PromptSession(const std::string& display = "");
     // False with the reason in why when a step does not come within the probe's patience.
     bool start(const std::string& program, std::string& why);
+    // The same in two steps: the game started and its title shown, then the title dismissed.
+    bool reach_title(const std::string& program, std::string& why);
+    bool leave_title(std::string& why);
 
     const std::string& display() const { return display_; }
     GameProcess& game() { return *game_; }
