@@ -226,6 +226,29 @@ uint32_t window_special_key(int code) {
     return 0;
 }
 
+// The modifiers an event was typed with are held, whatever HeldKeys says: the host's check for
+// released modifiers reads the keyboard as it is now, and while the window thread works through
+// a backlog of events it may have let go of a modifier that these events were still typed
+// with. Added without a press, so that a pause is not ended by it.
+static void hold_event_modifiers(unsigned modifiers) {
+    const struct {
+        unsigned bit;
+        uint32_t left, right;
+    } pairs[] = {
+        {window_mod_shift, key_left_shift, key_right_shift},
+        {window_mod_ctrl, key_left_ctrl, key_right_ctrl},
+        {window_mod_alt, key_left_alt, key_right_alt},
+    };
+    bool added = false;
+    for (const auto& p : pairs) {
+        if ((modifiers & p.bit) && !is_held(p.left) && !is_held(p.right)) {
+            kbd_held_add(p.left);
+            added = true;
+        }
+    }
+    if (added) kbd_refresh_status();
+}
+
 void on_key_ascii(uint32_t code, int down) {
     take_watched_events();
     const uint8_t raw = static_cast<uint8_t>(code);
@@ -235,6 +258,7 @@ void on_key_ascii(uint32_t code, int down) {
         return;
     }
     const unsigned modifiers = modifier_source.load()();
+    if (down) hold_event_modifiers(modifiers);
     const bool ctrl = modifiers & window_mod_ctrl;
     // Only Return and M share a code under Ctrl; every other key follows the plain rule.
     const int plain = ctrl && down && raw == 13 ? key_watcher_ctrl_return_plain() : -1;
@@ -245,6 +269,7 @@ void on_key_ascii(uint32_t code, int down) {
 
 void on_key_special(int code, int down) {
     take_watched_events();
+    if (down) hold_event_modifiers(modifier_source.load()());
     if (const uint32_t key = window_special_key(code)) send_key(key, down);
 }
 

@@ -247,7 +247,10 @@ TEST_F(GameInWindow, a_burst_of_ctrl_keys_leaves_the_window_responsive) {
             [&](const DecodedScreen&) { return question_row().rfind(oxen_question + "7", 0) == 0; },
             1000);
     }
-    ASSERT_TRUE(shown) << question_row();
+    ASSERT_TRUE(shown) << window->screen().text();
+    // No Ctrl+Enter of the burst was taken for Enter (Ctrl+M): nothing was answered.
+    EXPECT_EQ(window->screen().text().find("No one in town"), std::string::npos)
+        << window->screen().text();
     window->send_close_request();
     const auto asked = std::chrono::steady_clock::now();
     const std::optional<int> code = game->wait_exit(patience_ms);

@@ -142,6 +142,25 @@ TEST_F(Window, ctrl_release_lets_go_of_the_code_its_press_was_sent_as) {
     EXPECT_FALSE(is_held(13));
 }
 
+// The host let go of Ctrl (the keyboard has it up by now) while the window thread still works
+// through keys typed with it: those keys keep their Ctrl, and a pause is not ended by that.
+TEST_F(Window, keys_keep_the_modifiers_they_were_typed_with) {
+    modifiers_now = window_mod_ctrl;
+    on_key_ascii(2, 1); // Ctrl+B, with HeldKeys not knowing Ctrl
+    on_key_ascii(2, 0);
+    EXPECT_TRUE(is_held(key_left_ctrl));
+    EXPECT_EQ(inkey(), "\x02");
+    key_up(key_left_ctrl);
+
+    pause_flag = 1;
+    on_key_special(101, 1); // Ctrl+Up while paused: ends the pause, is not queued
+    EXPECT_EQ(pause_flag, 0);
+    EXPECT_EQ(inkey(), "");
+    on_key_special(101, 1);
+    EXPECT_EQ(inkey(), std::string(1, '\0') + "\x8D"); // Ctrl+Up
+    modifiers_now = 0;
+}
+
 TEST_F(Window, window_events_close_pause_and_break) {
     EXPECT_EQ(on_window_event(1, 0, 0), 0);
     EXPECT_EQ(exit_request.load() & 1, 1u);
