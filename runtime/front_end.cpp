@@ -1,6 +1,9 @@
 #include "runtime/front_end.h"
 
 #include "base/flags.h"
+#include "sound/sound.h"
+
+#include <cstdio>
 
 void front_end_request_close() {
     exit_request.fetch_or(1, std::memory_order_relaxed);
@@ -15,5 +18,7 @@ BoxAnswer FrontEndPlatform::message_box(const std::string& caption, const std::s
 
 void FrontEndPlatform::exit_process(int code) {
     front_end_.close();
+    // Said only now, so that it is not lost on a screen the front end gave back.
+    if (const char* note = snd_silent_note()) std::fputs(note, stderr);
     PosixPlatform::exit_process(code);
 }

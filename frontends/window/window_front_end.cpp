@@ -18,6 +18,10 @@ bool WindowFrontEnd::open() {
     return false;
 }
 
+bool window_display_answers() {
+    return x11_display_available();
+}
+
 void WindowFrontEnd::run() {
     window_run(argc_, argv_);
 }
