@@ -256,14 +256,7 @@ void TerminalFrontEnd::press(const TerminalKey& key) {
             return;
         }
     }
-    if (key.shift) key_down(key_left_shift);
-    if (key.ctrl) key_down(key_left_ctrl);
-    if (key.alt) key_down(key_left_alt);
-    key_down(key.code);
-    key_up(key.code);
-    if (key.alt) key_up(key_left_alt);
-    if (key.ctrl) key_up(key_left_ctrl);
-    if (key.shift) key_up(key_left_shift);
+    terminal_key_press(key);
 }
 
 void TerminalFrontEnd::suspend() {

@@ -61,6 +61,17 @@ TerminalColour terminal_colour(uint8_t attr, int colours) {
     return c;
 }
 
+void terminal_key_press(const TerminalKey& key) {
+    if (key.shift) key_down(key_left_shift);
+    if (key.ctrl) key_down(key_left_ctrl);
+    if (key.alt) key_down(key_left_alt);
+    key_down(key.code);
+    key_up(key.code);
+    if (key.alt) key_up(key_left_alt);
+    if (key.ctrl) key_up(key_left_ctrl);
+    if (key.shift) key_up(key_left_shift);
+}
+
 namespace {
 
 // The final byte of a cursor-key sequence: ESC [ x, ESC O x, ESC [ 1 ; m x.
@@ -173,11 +184,21 @@ Parse parse_sequence(const std::string& s, size_t& used, TerminalKey& key) {
     return Parse::done;
 }
 
+// One UTF-8 character at the start of s (its first byte 128 or more). A byte that cannot start
+// one, or a start that the next bytes do not continue, is dropped alone.
 void utf8_key(const std::string& s, size_t& used, TerminalKey& key, bool& incomplete) {
     const auto lead = static_cast<unsigned char>(s[0]);
-    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    incomplete = s.size() < length;
-    if (incomplete) return;
+    incomplete = false;
+    used = 1;
+    if (lead < 0xC2 || lead > 0xF4) return;
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    for (size_t i = 1; i < length; ++i) {
+        if (i >= s.size()) {
+            incomplete = true;
+            return;
+        }
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return;
+    }
     size_t pos = 0;
     const int code = cp437_from_utf8(s.substr(0, length), pos);
     used = length;
@@ -253,7 +274,6 @@ void TerminalKeyDecoder::decode(std::vector<TerminalKey>& keys, TerminalAction& 
             bool incomplete = false;
             utf8_key(pending_, used, key, incomplete);
             if (incomplete && !timed_out) return;
-            if (incomplete) used = pending_.size();
             if (key.code != 0) keys.push_back(key);
         }
         pending_.erase(0, used);

@@ -31,6 +31,9 @@ struct TerminalKey {
     friend bool operator==(const TerminalKey&, const TerminalKey&) = default;
 };
 
+// Hands a key to the runtime's key path (key_down / key_up), its modifiers around it.
+void terminal_key_press(const TerminalKey& key);
+
 // What the player asked of the terminal itself rather than of the game.
 enum class TerminalAction { none, suspend };
 
