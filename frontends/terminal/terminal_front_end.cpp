@@ -57,9 +57,11 @@ void on_resize(int) {
     errno = saved;
 }
 
-// A crash: the terminal back first, then the signal's own action (the handler is reset).
-void on_crash(int) {
+// A crash: the terminal back first, then the signal's own action (the handler is reset, and
+// the signal raised again is delivered once this returns; a fault also simply recurs).
+void on_crash(int sig) {
     restore_terminal();
+    raise(sig);
 }
 
 int64_t now_ms() {

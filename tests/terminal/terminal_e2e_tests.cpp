@@ -153,13 +153,15 @@ TEST(TerminalGame, smaller_than_80x25_asks_for_more_and_growing_back_shows_the_s
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
-TEST(TerminalGame, ctrl_c_hangup_terminate_and_a_killed_session_exit_0_and_give_the_terminal_back) {
+TEST(TerminalGame, ctrl_c_hangup_terminate_a_killed_session_and_a_crash_give_the_terminal_back) {
     struct Case {
         const char* how;
         const char* term;
+        int code;
     };
-    for (Case c : {Case{"ctrl-c", "screen"}, Case{"hangup", "screen-256color"},
-                   Case{"terminate", "screen"}, Case{"kill-session", "screen-256color"}}) {
+    for (Case c : {Case{"ctrl-c", "screen", 0}, Case{"hangup", "screen-256color", 0},
+                   Case{"terminate", "screen", 0}, Case{"kill-session", "screen-256color", 0},
+                   Case{"crash", "screen", 128 + SIGSEGV}}) {
         SCOPED_TRACE(c.how);
         // Without --terminal and without a display: the terminal is chosen; without an audio
         // device: silence.
@@ -174,7 +176,8 @@ TEST(TerminalGame, ctrl_c_hangup_terminate_and_a_killed_session_exit_0_and_give_
         if (how == "hangup") kill(t.program_pid(), SIGHUP);
         if (how == "terminate") kill(t.program_pid(), SIGTERM);
         if (how == "kill-session") t.tmux("kill-session");
-        EXPECT_EQ(t.wait_exit(), 0) << t.program_stderr();
+        if (how == "crash") kill(t.program_pid(), SIGSEGV);
+        EXPECT_EQ(t.wait_exit(), c.code) << t.program_stderr();
         if (how != "kill-session") {
             // Back on the main screen, with the cursor shown.
             EXPECT_EQ(t.settings_after(), t.settings_before());
@@ -182,8 +185,10 @@ TEST(TerminalGame, ctrl_c_hangup_terminate_and_a_killed_session_exit_0_and_give_
             EXPECT_TRUE(t.cursor().visible);
         }
         // Said once the terminal was back (the test cannot see when; its place is at the end).
-        EXPECT_NE(t.program_stderr().find("without sound"), std::string::npos)
-            << t.program_stderr();
+        if (how != "crash") {
+            EXPECT_NE(t.program_stderr().find("without sound"), std::string::npos)
+                << t.program_stderr();
+        }
     }
 }
 
