@@ -192,6 +192,40 @@ TEST(TerminalGame, ctrl_c_hangup_terminate_a_killed_session_and_a_crash_give_the
     }
 }
 
+TEST(TerminalGame, ctrl_z_stops_it_with_the_terminal_given_back_and_fg_redraws_and_goes_on) {
+    // A shell with job control, as a player has.
+    TmuxSession t("sh -c " +
+                  shell_quote("exec env PS1=ready- bash --norc --noprofile -i 2>/dev/tty"));
+    ASSERT_TRUE(t.started());
+    t.go();
+    ASSERT_TRUE(t.wait_text("ready-"));
+    t.type(shell_quote(game) + " --terminal");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_text("Press any key when you're ready to go"));
+    t.type("x");
+    ASSERT_TRUE(t.wait_text("How much do you want to pay for a team of oxen?"));
+    t.type("14");
+    ASSERT_TRUE(t.wait_text("team of oxen? 14"));
+    t.keys({"C-z"});
+    ASSERT_TRUE(t.wait_text("Stopped")) << joined(t.screen());
+    // The shell's commands run with the settings the terminal had before the game.
+    t.type("stty -g | cmp -s - before && echo SAME-$((1+1))");
+    t.keys({"Enter"});
+    EXPECT_TRUE(t.wait_text("SAME-2")) << joined(t.screen());
+    t.type("fg");
+    t.keys({"Enter"});
+    EXPECT_TRUE(t.wait_text("team of oxen? 14")) << joined(t.screen());
+    EXPECT_FALSE(t.wait_text("Stopped", 0)) << "the whole screen is drawn again";
+    t.type("0");
+    t.keys({"Enter"});
+    EXPECT_TRUE(t.wait_text("How much do you want to spend on food?")) << joined(t.screen());
+    t.keys({"C-c"});
+    ASSERT_TRUE(t.wait_text("ready-"));
+    t.type("echo EXIT-$?-$((1+1))");
+    t.keys({"Enter"});
+    EXPECT_TRUE(t.wait_text("EXIT-0-2")) << joined(t.screen());
+}
+
 TEST(TerminalGame, keys_reach_the_program_as_the_key_table_says) {
     TmuxSession t(shell_quote(standin));
     ASSERT_TRUE(t.started());
