@@ -94,7 +94,8 @@ Options parse_options(int argc, char** argv) {
                 o.window.scale_auto = false;
             } else {
                 std::fprintf(stderr,
-                             "road-of-the-risen: --scale takes 1, 2, 3, 4 or auto, not %s\n",
+                             "road-of-the-risen: --scale takes 1, 2, 3, 4 or auto, not %s\nTry "
+                             "'road-of-the-risen --help'.\n",
                              optarg);
                 std::exit(2);
             }
@@ -122,7 +123,9 @@ int main(int argc, char** argv) {
     static Options options = parse_options(argc, argv);
     Choice choice = options.front_end;
     if (choice == Choice::automatic) {
-        if (window_display_answers())
+        // X options (-display ...) name the display to use, which need not be $DISPLAY.
+        const bool x_options = options.window_argv.size() > 2;
+        if (x_options || window_display_answers())
             choice = Choice::window;
         else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
             choice = Choice::terminal;

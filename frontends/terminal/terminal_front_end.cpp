@@ -85,7 +85,8 @@ constexpr int needed_columns = 80, needed_rows = 25;
 
 bool TerminalFrontEnd::open() {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-        std::fputs("road-of-the-risen: --terminal needs a terminal on standard input and output.\n",
+        std::fputs("road-of-the-risen: playing in a terminal needs a terminal on standard input "
+                   "and output.\n",
                    stderr);
         return false;
     }
