@@ -12,7 +12,8 @@
 #include "base/platform_virtual.h"
 #include "errors/errors.h"
 #include "input/keys.h"
-#include "runtime/program.h"
+#include "runtime/front_end.h"
+#include "runtime/runtime.h"
 #include "screen/cp437.h"
 #include "screen/text_screen.h"
 #include "sound/audio_device.h"
@@ -20,13 +21,13 @@
 #include "sound/sound.h"
 #include "values/rt_string.h"
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <mutex>
-#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -38,6 +39,21 @@ std::string cursor_text(const ScreenPage* page) {
     return "row " + std::to_string(page->cursor_row.load()) + " col " +
            std::to_string(page->cursor_col.load());
 }
+
+// The seam's side: message boxes go to the transcript; no key is ever held.
+class HeadlessFrontEnd : public FrontEnd {
+  public:
+    explicit HeadlessFrontEnd(HeadlessRun& run) : run_(run) {}
+    bool open() override { return true; }
+    // The runner plays the host thread itself and has no window thread.
+    void run() override {}
+    BoxAnswer message_box(const std::string& caption, const std::string& text,
+                          BoxButtons buttons) override;
+    KeyboardState keyboard_state() override { return {}; }
+
+  private:
+    HeadlessRun& run_;
+};
 
 class HeadlessPlatform : public VirtualPlatform {
   public:
@@ -116,6 +132,8 @@ class HeadlessRun {
 
     std::mutex output_lock_;
     HeadlessPlatform platform_;
+    HeadlessFrontEnd front_end_{*this};
+    Runtime* runtime_ = nullptr;
 };
 
 // ---- the platform ----
@@ -127,6 +145,11 @@ void HeadlessPlatform::sleep_ms(int ms) {
 
 bool HeadlessPlatform::local_time(LocalTime& out) {
     return run_.local_time(out);
+}
+
+BoxAnswer HeadlessFrontEnd::message_box(const std::string& caption, const std::string& text,
+                                        BoxButtons buttons) {
+    return run_.message_box(caption, text, buttons);
 }
 
 BoxAnswer HeadlessPlatform::message_box(const std::string& caption, const std::string& text,
@@ -305,8 +328,8 @@ void HeadlessRun::host_cycles() {
             host_wanted_.store(false, std::memory_order_relaxed);
             if (program_gone_) return;
         }
-        if (exit_request.load(std::memory_order_relaxed)) host_shutdown();
-        if (end_flag.load(std::memory_order_relaxed)) host_shutdown();
+        if (exit_request.load(std::memory_order_relaxed)) runtime_->shut_down();
+        if (end_flag.load(std::memory_order_relaxed)) runtime_->shut_down();
     }
 }
 
@@ -405,30 +428,11 @@ std::string HeadlessRun::cursor_row_codes() const {
 
 // ---- the run ----
 
-void reset_process_state() {
-    process_flags_reset();
-    pending_error = 0;
-    error_statement = 0;
-}
-
 int HeadlessRun::run(ProgramEntry program) {
     static SilentAudio silent;
-    reset_process_state();
-    platform_install(&platform_);
-    snd_reset();
-    snd_install_device(&silent);
-    // Start-up as the real host does it, less the window, the fonts and the working directory.
-    snd_init();
-    // The arena's blocks live as long as the process: a second run in the same process (tests)
-    // keeps carving from them.
-    static bool arena_made = false;
-    if (!arena_made) var_arena_init();
-    arena_made = true;
-    rts_store_init();
-    kbd_reset();
-    host_seed_keyboard();
-    txt_screen_init();
-    gosub_stack().depth = 0;
+    Runtime runtime(platform_, silent);
+    runtime_ = &runtime;
+    runtime.start(&front_end_);
     kbd_set_read_hook(read_hook, this);
 
     if (options_.title_polls == 0) deliver_before_start();
@@ -437,7 +441,7 @@ int HeadlessRun::run(ProgramEntry program) {
     std::thread program_thread([this, program] {
         program_id_.store(std::this_thread::get_id());
         try {
-            program_thread_main(program);
+            runtime_->run_program(program);
         } catch (const ThreadParked&) {
         } catch (const ProcessExit&) {
         }
@@ -461,8 +465,6 @@ int HeadlessRun::run(ProgramEntry program) {
     }
     program_thread.join();
     kbd_set_read_hook(nullptr, nullptr);
-    platform_install(nullptr);
-    reset_process_state();
     return code;
 }
 
@@ -476,6 +478,43 @@ bool parse_clock(const std::string& text, int& seconds) {
     }
     if (h > 23 || m > 59 || s > 59) return false;
     seconds = h * 3600 + m * 60 + s;
+    return true;
+}
+
+// Digits only, 0 … 1 000 000 000: no sign, no spaces.
+bool parse_count(const std::string& text, int& count) {
+    if (text.empty() || text.size() > 10) return false;
+    long long n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
+    }
+    if (n > 1000000000) return false;
+    count = static_cast<int>(n);
+    return true;
+}
+
+// The whole file, or false with the reason: a folder or a failing read is as unreadable as a
+// missing file (a stream would hand back an empty text for both).
+bool read_whole_file(const char* path, std::string& text, std::string& why) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            why = std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
     return true;
 }
 
@@ -501,20 +540,18 @@ int headless_main(int argc, char** argv, ProgramEntry program) {
     const char* script_path = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool has_value = i + 1 < argc;
-        if (arg == "--title-polls" && has_value) {
+        const bool takes_value = arg == "--title-polls" || arg == "--clock" || arg == "--dialog";
+        if (takes_value && i + 1 == argc) return usage(arg + " needs a value");
+        if (arg == "--title-polls") {
             const std::string value = argv[++i];
-            char* end = nullptr;
-            const long n = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end || n < 0 || n > 1000000000 || value[0] == '-') {
+            if (!parse_count(value, options.title_polls)) {
                 return usage("--title-polls needs a whole number from 0");
             }
-            options.title_polls = static_cast<int>(n);
-        } else if (arg == "--clock" && has_value) {
+        } else if (arg == "--clock") {
             if (!parse_clock(argv[++i], options.clock_seconds)) {
                 return usage("--clock needs a time of day HH:MM:SS");
             }
-        } else if (arg == "--dialog" && has_value) {
+        } else if (arg == "--dialog") {
             const std::string value = argv[++i];
             if (value != "yes" && value != "no") return usage("--dialog needs yes or no");
             options.dialog_yes = value == "yes";
@@ -526,13 +563,13 @@ int headless_main(int argc, char** argv, ProgramEntry program) {
     }
     if (!script_path) return usage("no script file");
 
-    std::ifstream file(script_path, std::ios::binary);
-    if (!file) return usage(std::string("cannot read ") + script_path);
-    std::stringstream text;
-    text << file.rdbuf();
+    std::string text, why;
+    if (!read_whole_file(script_path, text, why)) {
+        return usage(std::string("cannot read ") + script_path + ": " + why);
+    }
     Script script;
     std::string error;
-    if (!script_parse(text.str(), script, error)) {
+    if (!script_parse(text, script, error)) {
         return usage(std::string(script_path) + ": " + error);
     }
     return headless_run(script, options, program, stdout, false);

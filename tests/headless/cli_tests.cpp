@@ -131,6 +131,49 @@ TEST(HeadlessCommandLine, a_bad_command_line_or_script_is_refused_with_code_2) {
     EXPECT_EQ(run({STANDIN_PATH, "a.script", "b.script"}).code, 2);
 }
 
+// A number is digits only; an option at the end of the line is missing its value, not
+// unexpected.
+TEST(HeadlessCommandLine, option_values_are_read_strictly) {
+    Scratch scratch;
+    const std::string script = (scratch / "s.script").string();
+    write_file(script, "\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{"--title-polls", " 5", script}, "--title-polls needs a whole number"},
+        {{"--title-polls", "+5", script}, "--title-polls needs a whole number"},
+        {{"--title-polls", "5 ", script}, "--title-polls needs a whole number"},
+        {{"--title-polls", "", script}, "--title-polls needs a whole number"},
+        {{"--title-polls", "99999999999999999999", script}, "--title-polls needs a whole number"},
+        {{script, "--clock"}, "--clock needs a value"},
+        {{script, "--title-polls"}, "--title-polls needs a value"},
+        {{script, "--dialog"}, "--dialog needs a value"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{STANDIN_PATH};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome o = run(args);
+        EXPECT_EQ(o.code, 2) << c.says;
+        EXPECT_TRUE(contains(o.err, c.says)) << c.says << ": " << o.err;
+        EXPECT_EQ(o.out, "") << c.says;
+    }
+    const Outcome leading_zeros = run({STANDIN_PATH, "--title-polls", "007", script});
+    EXPECT_EQ(leading_zeros.code, 0) << leading_zeros.err;
+    EXPECT_TRUE(contains(leading_zeros.out, "\npolls 7\n")) << leading_zeros.out;
+}
+
+// A script that cannot be read is refused like a missing one, never played as an empty game.
+TEST(HeadlessCommandLine, a_script_that_cannot_be_read_is_refused_with_code_2) {
+    Scratch scratch;
+    for (const std::string& path : {scratch.path().string(), std::string("/proc/self/mem")}) {
+        const Outcome o = run({STANDIN_PATH, path});
+        EXPECT_EQ(o.code, 2) << path;
+        EXPECT_TRUE(contains(o.err, "cannot read " + path)) << o.err;
+        EXPECT_EQ(o.out, "") << path;
+    }
+}
+
 TEST(GoldenCheck, passes_a_matching_run_and_shows_the_first_differing_screen) {
     Scratch scratch;
     write_file(scratch / "g.script", "\nhello\nworld\n");

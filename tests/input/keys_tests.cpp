@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -275,17 +276,23 @@ TEST_F(Keys, read_hook_runs_before_the_queue_is_looked_at_but_not_while_an_error
 // The window thread writes while the program thread reads: every key arrives once, in order.
 TEST_F(Keys, keys_cross_from_the_window_thread_to_the_program_thread_in_order) {
     constexpr int total = 3000;
-    std::thread window([] {
+    // Both waits are bounded in real time, so that a lost key fails the test instead of
+    // hanging it.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto timed_out = [&] { return std::chrono::steady_clock::now() > limit; };
+    std::thread window([&] {
         for (int i = 0; i < total; ++i) {
             // Never more than the ring holds, so nothing is dropped.
             if (i % 15 == 0)
-                while (!kbd_queue_empty())
+                while (!kbd_queue_empty()) {
+                    if (timed_out()) return;
                     std::this_thread::yield();
+                }
             press(static_cast<uint8_t>('a' + i % 26));
         }
     });
     std::string got;
-    while (static_cast<int>(got.size()) < total) {
+    while (static_cast<int>(got.size()) < total && !timed_out()) {
         const uint32_t level = rts_temp_level();
         RtString* s = kbd_inkey();
         if (s->len == 1) got += static_cast<char>(s->data[0]);

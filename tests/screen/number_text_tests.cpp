@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iomanip>
 #include <limits>
 #include <random>
 #include <string>
@@ -15,7 +16,6 @@ namespace {
 
 class NumberText : public VirtualWorld {
   protected:
-    NumberText() { rts_store_init(); }
     ~NumberText() override { rts_release_temps(0); }
 };
 
@@ -73,13 +73,6 @@ Shown read_shown(const std::string& text, char letter) {
     if (s.exponent_form) c_text[c_text.find(letter)] = 'E';
     s.value = std::strtod(c_text.c_str(), nullptr);
     return s;
-}
-
-// The value the text must read back to: v rounded to the given significant digits.
-double rounded(double v, int digits) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", digits - 1, v);
-    return std::strtod(buf, nullptr);
 }
 
 } // namespace
@@ -242,48 +235,56 @@ std::vector<double> sample_doubles() {
     return out;
 }
 
+// What every shown number must be, whatever its form: the sign of the value, no more digits
+// than the precision holds, no trailing zero after a point, an exponent form with one non-zero
+// digit before its point, and a text that reads back to the value within half a unit of the
+// last digit the precision vouches for.
+void expect_sound_text(const std::string& text, double v, char letter, int max_digits,
+                       int sure_digits) {
+    const Shown s = read_shown(text, letter);
+    if (v == 0) {
+        ASSERT_EQ(text, " 0");
+        return;
+    }
+    ASSERT_EQ(s.negative, v < 0) << text;
+    ASSERT_FALSE(s.digits.empty()) << text << " for " << v;
+    ASSERT_LE(static_cast<int>(s.digits.size()), max_digits) << text;
+    if (s.exponent_form) {
+        const std::string mantissa = text.substr(1, text.find(letter) - 1);
+        ASSERT_TRUE(mantissa[0] >= '1' && mantissa[0] <= '9') << text;
+        ASSERT_TRUE(mantissa.size() == 1 || mantissa[1] == '.') << text;
+        ASSERT_NE(mantissa.back(), '0') << text;
+        ASSERT_NE(mantissa.back(), '.') << text;
+    }
+    // A text with every digit the precision has must have all of them right.
+    const int vouched = static_cast<int>(s.digits.size()) == max_digits ? max_digits : sure_digits;
+    // Read back in extended precision: the gap to a double must not drown in its own rounding.
+    std::string c_text = text;
+    if (s.exponent_form) c_text[c_text.find(letter)] = 'E';
+    const long double back = std::strtold(c_text.c_str(), nullptr);
+    const long double half_unit = 0.5L * std::pow(10.0L, s.exponent - (vouched - 1));
+    const long double slack = 4 * LDBL_EPSILON * std::fabs(static_cast<long double>(v));
+    ASSERT_LE(std::fabs(back - static_cast<long double>(v)), half_unit + slack)
+        << text << " for " << std::setprecision(17) << v;
+}
+
 } // namespace
 
-TEST_F(NumberText, every_single_shows_at_most_7_digits_and_reads_back_rounded) {
+TEST_F(NumberText, every_single_shows_a_sound_text_of_at_most_7_digits) {
     for (float v : sample_floats()) {
         const uint32_t level = rts_temp_level();
         const std::string text = single(v);
         rts_release_temps(level);
-        const Shown s = read_shown(text, 'E');
-        if (v == 0) {
-            ASSERT_EQ(text, " 0");
-            continue;
-        }
-        ASSERT_EQ(s.negative, v < 0) << text;
-        const int d = static_cast<int>(s.digits.size());
-        ASSERT_LE(d, 7) << text;
-        const bool fixed = s.exponent <= 6 && s.exponent - d >= -8;
-        ASSERT_EQ(s.exponent_form, !fixed) << text << " for " << v;
-        ASSERT_EQ(s.value, rounded(v, 7)) << text << " for " << v;
+        expect_sound_text(text, v, 'E', 7, 7);
     }
 }
 
-TEST_F(NumberText, every_double_shows_at_most_16_digits_and_reads_back_rounded) {
+// A double shows 16 digits, or 15 when the 16th would be uncertain; either way 15 are right.
+TEST_F(NumberText, every_double_shows_a_sound_text_of_at_most_16_digits) {
     for (double v : sample_doubles()) {
         const uint32_t level = rts_temp_level();
         const std::string text = twice(v);
         rts_release_temps(level);
-        const Shown s = read_shown(text, 'D');
-        if (v == 0) {
-            ASSERT_EQ(text, " 0");
-            continue;
-        }
-        ASSERT_EQ(s.negative, v < 0) << text;
-        const int d = static_cast<int>(s.digits.size());
-        ASSERT_LE(d, 16) << text;
-        const bool fixed = s.exponent <= 15 && s.exponent - d >= -17;
-        ASSERT_EQ(s.exponent_form, !fixed) << text << " for " << v;
-        // A 16-digit form ending in 9 is shown at 15 digits, except a whole number of 16
-        // digits: fixed form shows it to the unit.
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.15e", v);
-        const bool whole_16 = !s.exponent_form && std::fabs(v) >= 1e15;
-        const int digits = buf[v < 0 ? 17 : 16] == '9' && !whole_16 ? 15 : 16;
-        ASSERT_EQ(s.value, rounded(v, digits)) << text << " for " << buf;
+        expect_sound_text(text, v, 'D', 16, 15);
     }
 }

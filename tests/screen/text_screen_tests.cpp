@@ -1,8 +1,10 @@
+#include "screen/compose.h"
 #include "screen/palettes.h"
 #include "screen/text_screen.h"
 #include "tests/screen/screen_fixture.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using TextScreen = ScreenTest;
@@ -533,39 +535,57 @@ TEST_F(TextScreen, a_stop_request_while_waiting_for_the_composer_parks_the_progr
     EXPECT_EQ(row_text(1), "kept");
 }
 
-// A composer on its own thread reads the display page while the program thread prints and
-// rebuilds the screen; the hold must keep it off pages being rebuilt (run under TSan).
-TEST_F(TextScreen, a_composer_thread_never_reads_pages_being_rebuilt) {
+// The real composer on its own thread while the program thread prints and rebuilds the
+// screen: every rebuild is answered, and the next frame is drawn from the new pages (run under
+// ThreadSanitizer, which sees any read of pages being rebuilt).
+TEST_F(TextScreen, the_composer_answers_every_rebuild_and_draws_the_new_pages) {
+    compose_reset();
+    compose_init();
     workers_running = 1;
+    // A rebuild the composer never answers fails the test instead of hanging it.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto timed_out = [&] { return std::chrono::steady_clock::now() > limit; };
+    vp.on_sleep = [&](int) {
+        if (timed_out()) stop_flag = 1;
+    };
     std::atomic<bool> done{false};
-    std::atomic<int> reads{0};
-    std::thread composer([&] {
-        auto answer = [] {
-            int asked = 1;
-            composer_hold.compare_exchange_strong(asked, 2, std::memory_order_acq_rel);
-        };
-        unsigned sum = 0;
+    std::atomic<int32_t> shown_height{0};
+    std::thread host([&] {
+        FrameRing& ring = frame_ring();
         while (!done.load()) {
-            answer();
-            if (composer_hold.load(std::memory_order_acquire) != 0) continue;
-            const ScreenPage* p = txt_display_page();
-            for (int i = 0; i < p->cell_count(); ++i)
-                sum += cell_load(p->cells[i]).code;
-            sum += p->cursor_col + p->cursor_row + p->pending_wrap + palette_load(*p, 7);
-            answer();
-            reads.fetch_add(1);
+            compose_frame();
+            const int32_t last = ring.last_frame.load(std::memory_order_acquire);
+            if (last != 0) {
+                shown_height.store(ring.slot(last).frame_height);
+                // Stands in for the presentation, so that the ring never fills.
+                frame_ring_mark_superseded(ring, ring.oldest_frame.load(), last);
+            }
+            std::this_thread::yield();
         }
-        EXPECT_GT(sum, 0u);
     });
+    struct Join {
+        std::atomic<bool>& done;
+        std::thread& t;
+        ~Join() {
+            done = true;
+            t.join();
+            compose_reset();
+        }
+    } join{done, host};
+
+    int32_t before = 0;
+    while (before == 0 && !timed_out())
+        before = shown_height.load();
+    ASSERT_NE(before, 0) << "no first frame";
     for (int round = 0; round < 20; ++round) {
         print("some text that scrolls and wraps across the rows of the screen", 1);
-        txt_width(round % 2 ? 80 : 40, 25, 1);
-        // Let the composer read the new pages at least once while the next round prints.
-        const int seen = reads.load();
-        while (reads.load() == seen)
+        txt_width(round % 2 ? 80 : 40, round % 2 ? 25 : 43, 3);
+        ASSERT_EQ(composer_hold, 0) << "round " << round;
+        ASSERT_EQ(page().height, round % 2 ? 25 : 43);
+        while (shown_height.load() == before && !timed_out())
             std::this_thread::yield();
+        ASSERT_NE(shown_height.load(), before)
+            << "round " << round << ": no frame of the new pages";
+        before = shown_height.load();
     }
-    done = true;
-    composer.join();
-    EXPECT_EQ(composer_hold, 0);
 }

@@ -7,6 +7,7 @@
 #include "tests/flags_fixture.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -34,6 +35,7 @@ class SoundThreads : public VirtualWorld {
         host = std::thread([this] {
             while (!host_stop.load()) {
                 snd_stream_service();
+                host_turns.fetch_add(1);
                 std::this_thread::yield();
             }
         });
@@ -43,21 +45,40 @@ class SoundThreads : public VirtualWorld {
         if (host.joinable()) host.join();
     }
 
-    // Lets the device play until the stream is empty and the source has stopped.
+    // Lets the device play until the stream is empty and the source has stopped. The virtual
+    // clock moves only after the host thread has had a turn, so a starved host thread cannot
+    // fall behind the device; the limit is in real time, for a machine however busy.
     bool wait_until_played_out() {
         SoundStream* s = snd_stream(snd_system().tone_stream.load());
-        for (int i = 0; i < 100000; ++i) {
-            if (s->queue_read.load() == s->queue_write.load() && s->block_fill.load() == 0 &&
-                !device.source_playing(s->source))
-                return true;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        uint64_t seen = host_turns.load();
+        while (std::chrono::steady_clock::now() < limit) {
+            if (stream_empty(*s) && !device.source_playing(s->source)) return true;
+            if (host_turns.load() == seen) {
+                std::this_thread::yield();
+                continue;
+            }
+            seen = host_turns.load();
             host_sleep(16);
         }
         return false;
     }
 
+    // Reads the ring and the block under the stream lock: the writer and the idle flush change
+    // block_fill and queue_write together only while they hold it.
+    static bool stream_empty(const SoundStream& s) {
+        std::atomic_flag& lock = snd_system().stream_lock;
+        while (lock.test_and_set(std::memory_order_acquire))
+            std::this_thread::yield();
+        const bool empty = s.queue_read.load() == s.queue_write.load() && s.block_fill.load() == 0;
+        lock.clear(std::memory_order_release);
+        return empty;
+    }
+
     VirtualAudioDevice device;
     std::thread host;
     std::atomic<bool> host_stop{false};
+    std::atomic<uint64_t> host_turns{0};
 };
 
 std::vector<int16_t> streamed_tone(const Tone& t) {
