@@ -16,7 +16,8 @@ inline std::atomic<uint8_t> end_flag{0};
 // Bit 0 set by the key side on Pause, cleared by the next key. Readers: statement_check and
 // present_frame.
 inline std::atomic<uint8_t> pause_flag{0};
-// Bit 0: the window's close request. Writer: the window layer. Reader: host_loop.
+// Bit 0: the close request (window, terminal or signal). Writer: the front end or a signal
+// handler. Reader: host_loop.
 inline std::atomic<uint32_t> exit_request{0};
 // Bit 0: the program thread has parked. Writer: program_thread_stop. Reader: host_shutdown.
 inline std::atomic<uint32_t> threads_finished{0};

@@ -1,4 +1,4 @@
-// The key side of the runtime: presses and releases from the window layer become the set of
+// The key side of the runtime: presses and releases from the front end become the set of
 // held keys and, for presses, PC-style (character, scan code) pairs in a 15-key ring that the
 // program thread reads one key at a time.
 //
@@ -74,7 +74,7 @@ struct KeyQueue {
 struct KeyboardInput {
     HeldKeys held;
     KeyQueue queue;
-    // Alt+Enter presses: full-screen requests the window layer may look at (it never acts).
+    // Alt+Enter presses: full-screen requests a front end may look at (it never acts).
     std::atomic<uint32_t> fullscreen_requests{0};
     std::atomic<void (*)(void*)> read_hook{nullptr};
     std::atomic<void*> read_hook_ctx{nullptr};

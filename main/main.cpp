@@ -1,24 +1,147 @@
 // road-of-the-risen: the game on the console runtime. The one place that chooses the front end
 // and the audio device and wires them in.
+#include "frontends/terminal/terminal_front_end.h"
 #include "frontends/window/window_front_end.h"
 #include "game/game.h"
 #include "openal/openal_device.h"
 #include "runtime/host.h"
+#include "sound/silent_audio.h"
+#include "sound/sound.h"
 
+#include <getopt.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
-int main(int argc, char** argv) {
-    // --scale N (1-4) or --scale auto.
-    WindowOptions options;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--scale") != 0) continue;
-        const char* value = argv[i + 1];
-        if (std::strcmp(value, "auto") == 0) {
-            options.scale_auto = true;
-        } else if (value[0] >= '1' && value[0] <= '4' && value[1] == '\0') {
-            options.scale = value[0] - '0';
+namespace {
+
+enum class Choice { automatic, window, terminal };
+
+struct Options {
+    Choice front_end = Choice::automatic;
+    bool no_sound = false;
+    WindowOptions window;
+    // What freeglut gets: the program name and every option we do not know (its X options).
+    std::vector<char*> window_argv;
+};
+
+void print_help(FILE* out) {
+    std::fputs("Usage: road-of-the-risen [OPTION]... [X OPTION]...\n"
+               "Road of the Risen 1837, a survival game on an 80x25 text screen.\n"
+               "\n"
+               "  --window       play in a window on the graphical desktop\n"
+               "  --terminal     play in this terminal (needs 80 columns and 25 rows)\n"
+               "  --no-sound     play without sound\n"
+               "  --scale N|auto draw the window N times its size (1-4), or fit the screen\n"
+               "  --help         show this help and exit\n"
+               "  --version      show the version and exit\n"
+               "\n"
+               "Without --window or --terminal the game opens a window when a graphical display\n"
+               "answers, and otherwise plays in the terminal it was started from. Options of the\n"
+               "window library (such as -display HOST:0) are passed on to it.\n",
+               out);
+}
+
+// Reads the command line; exits for --help, --version and mistakes.
+Options parse_options(int argc, char** argv) {
+    Options o;
+    o.window_argv.push_back(argv[0]);
+    enum { opt_window = 256, opt_terminal, opt_no_sound, opt_scale, opt_help, opt_version };
+    static const option long_options[] = {
+        {"window", no_argument, nullptr, opt_window},
+        {"terminal", no_argument, nullptr, opt_terminal},
+        {"no-sound", no_argument, nullptr, opt_no_sound},
+        {"scale", required_argument, nullptr, opt_scale},
+        {"help", no_argument, nullptr, opt_help},
+        {"version", no_argument, nullptr, opt_version},
+        {nullptr, 0, nullptr, 0},
+    };
+    // Single-dash words are the window library's X options (-display, -geometry, -sync ...):
+    // getopt_long_only would take them for ours, so they are set aside first.
+    std::vector<char*> ours{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const bool x_option = argv[i][0] == '-' && argv[i][1] != '-' && argv[i][1] != '\0';
+        if (!x_option) {
+            ours.push_back(argv[i]);
+            continue;
+        }
+        o.window_argv.push_back(argv[i]);
+        // The X options that take a value.
+        static const char* const with_value[] = {"-display", "-geometry"};
+        for (const char* name : with_value)
+            if (std::strcmp(argv[i], name) == 0 && i + 1 < argc) o.window_argv.push_back(argv[++i]);
+    }
+    ours.push_back(nullptr);
+    int count = static_cast<int>(ours.size()) - 1;
+    opterr = 1;
+    for (;;) {
+        const int c = getopt_long(count, ours.data(), "", long_options, nullptr);
+        if (c == -1) break;
+        switch (c) {
+        case opt_window: o.front_end = Choice::window; break;
+        case opt_terminal: o.front_end = Choice::terminal; break;
+        case opt_no_sound: o.no_sound = true; break;
+        case opt_scale: {
+            char* end = nullptr;
+            const long n = std::strtol(optarg, &end, 10);
+            if (std::strcmp(optarg, "auto") == 0) {
+                o.window.scale_auto = true;
+            } else if (end != optarg && *end == '\0' && n >= 1 && n <= 4) {
+                o.window.scale = static_cast<int>(n);
+                o.window.scale_auto = false;
+            } else {
+                std::fprintf(stderr,
+                             "road-of-the-risen: --scale takes 1, 2, 3, 4 or auto, not %s\nTry "
+                             "'road-of-the-risen --help'.\n",
+                             optarg);
+                std::exit(2);
+            }
+            break;
+        }
+        case opt_help: print_help(stdout); std::exit(0);
+        case opt_version: std::puts("road-of-the-risen " RISEN_VERSION); std::exit(0);
+        default: std::fputs("Try 'road-of-the-risen --help'.\n", stderr); std::exit(2);
         }
     }
-    static WindowFrontEnd window(argc, argv, options);
-    host_main(window, openal_device(), game_main);
+    if (optind < count) {
+        std::fprintf(stderr,
+                     "road-of-the-risen: unexpected argument %s\nTry 'road-of-the-risen "
+                     "--help'.\n",
+                     ours[static_cast<size_t>(optind)]);
+        std::exit(2);
+    }
+    o.window_argv.push_back(nullptr);
+    return o;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    static Options options = parse_options(argc, argv);
+    Choice choice = options.front_end;
+    if (choice == Choice::automatic) {
+        // X options (-display ...) name the display to use, which need not be $DISPLAY.
+        const bool x_options = options.window_argv.size() > 2;
+        if (x_options || window_display_answers())
+            choice = Choice::window;
+        else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+            choice = Choice::terminal;
+        else
+            choice = Choice::window; // says why it cannot open and ends with exit code 1
+    }
+
+    static SilentAudio silent;
+    AudioDevice& audio = options.no_sound ? static_cast<AudioDevice&>(silent) : openal_device();
+    if (choice == Choice::terminal) {
+        // A player on a remote terminal usually has no sound card on the machine that runs it.
+        snd_set_audio_optional(true);
+        static TerminalFrontEnd terminal;
+        host_main(terminal, audio, game_main);
+    }
+    static WindowFrontEnd window(static_cast<int>(options.window_argv.size()) - 1,
+                                 options.window_argv.data(), options.window);
+    host_main(window, audio, game_main);
 }

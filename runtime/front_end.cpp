@@ -1,6 +1,9 @@
 #include "runtime/front_end.h"
 
 #include "base/flags.h"
+#include "sound/sound.h"
+
+#include <cstdio>
 
 #include <cstdio>
 
@@ -21,5 +24,7 @@ BoxAnswer FrontEndPlatform::message_box(const std::string& caption, const std::s
 
 void FrontEndPlatform::exit_process(int code) {
     front_end_.close();
+    // Said only now, so that it is not lost on a screen the front end gave back.
+    if (const char* note = snd_silent_note()) std::fputs(note, stderr);
     PosixPlatform::exit_process(code);
 }

@@ -1,4 +1,4 @@
-// The process: start-up on the window thread, the host thread's cycle, and the orderly end.
+// The process: start-up on the main (window) thread, the host thread's cycle, and the orderly end.
 #pragma once
 
 #include "runtime/front_end.h"

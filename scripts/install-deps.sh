@@ -4,10 +4,10 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config freeglut3-dev libgl-dev libx11-dev libxtst-dev
-          libopenal-dev libopenal1)
+          libopenal-dev libopenal1 libncurses-dev)
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils
-               clang libclang-rt-14-dev python3 desktop-file-utils)
+               clang libclang-rt-14-dev python3 tmux desktop-file-utils)
 fi
 
 missing=()

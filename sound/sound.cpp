@@ -204,17 +204,48 @@ void snd_reset() {
     sound.stream_lock.clear(std::memory_order_relaxed);
 }
 
+namespace {
+std::atomic<bool> audio_optional{false};
+std::atomic<const char*> silent_note{nullptr};
+
+// A device that would not open or make a context: silence when audio is optional.
+bool fall_back_to_silence(const char* note) {
+    if (!audio_optional.load(std::memory_order_relaxed)) return false;
+    snd_device().close_device();
+    static SilentAudio silent;
+    snd_install_device(&silent);
+    silent_note.store(note, std::memory_order_relaxed);
+    return true;
+}
+} // namespace
+
+void snd_set_audio_optional(bool optional) {
+    audio_optional.store(optional, std::memory_order_relaxed);
+}
+
+const char* snd_silent_note() {
+    return silent_note.load(std::memory_order_relaxed);
+}
+
 void snd_init() {
     AudioDevice& device = snd_device();
     if (!device.open_default_device()) {
-        std::fputs("road-of-the-risen: the audio device could not be opened. To play without "
-                   "sound: ALSOFT_DRIVERS=null road-of-the-risen\n",
-                   stderr);
+        if (fall_back_to_silence("road-of-the-risen: no audio device could be opened; the game "
+                                 "played without sound.\n"))
+            return;
+        std::fputs(
+            "road-of-the-risen: the audio device could not be opened. To play without "
+            "sound: road-of-the-risen --no-sound (or ALSOFT_DRIVERS=null road-of-the-risen)\n",
+            stderr);
         platform().exit_process(111);
     }
     if (!device.create_context()) {
+        if (fall_back_to_silence("road-of-the-risen: no audio context could be created; the game "
+                                 "played without sound.\n"))
+            return;
         std::fputs("road-of-the-risen: no audio context could be created on the audio device. "
-                   "To play without sound: ALSOFT_DRIVERS=null road-of-the-risen\n",
+                   "To play without sound: road-of-the-risen --no-sound (or ALSOFT_DRIVERS=null "
+                   "road-of-the-risen)\n",
                    stderr);
         platform().exit_process(222);
     }

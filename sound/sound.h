@@ -64,8 +64,14 @@ AudioDevice& snd_device();
 void snd_reset();
 
 // Opens the default output device with its context; ends the process with 111 when there is
-// no device and 222 when no context can be made, after saying so on standard error.
+// no device and 222 when no context can be made, after saying so on standard error. With audio
+// optional it installs the silent device instead and keeps a note for snd_silent_note.
 void snd_init();
+// Whether snd_init may fall back to silence (set before start-up; off by default).
+void snd_set_audio_optional(bool optional);
+// The line to tell the player after the process gave back its terminal, when snd_init fell back
+// to silence; nullptr otherwise.
+const char* snd_silent_note();
 void snd_close();
 
 // The tone statement: frequency in hertz (0 is silence, else 37 … 32 767), duration in clock

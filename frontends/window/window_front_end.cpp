@@ -9,14 +9,23 @@
 namespace {
 // How long the first connection may take before the display counts as not answering.
 constexpr int display_answer_ms = 5000;
+
+// Asked once: the front-end choice and the window's start-up share the answer (a display that
+// never answers costs its time limit once).
+DisplayCheck display_check() {
+    static const DisplayCheck answer = [] {
+        // The message box and the key watcher open display connections of their own on other
+        // threads; Xlib must know before its first call.
+        x11_prepare_threads();
+        return x11_display_available(display_answer_ms);
+    }();
+    return answer;
+}
 } // namespace
 
 bool WindowFrontEnd::open() {
-    // The message box and the key watcher open display connections of their own on other
-    // threads; Xlib must know before its first call.
-    x11_prepare_threads();
     // Without a display freeglut would end the process with a bare library error.
-    switch (x11_display_available(display_answer_ms)) {
+    switch (display_check()) {
     case DisplayCheck::answers: return true;
     case DisplayCheck::none:
         std::fputs("road-of-the-risen: no graphical display could be opened (DISPLAY is unset "
@@ -35,6 +44,10 @@ bool WindowFrontEnd::open() {
                "desktop session.\n",
                stderr);
     return false;
+}
+
+bool window_display_answers() {
+    return display_check() == DisplayCheck::answers;
 }
 
 void WindowFrontEnd::run() {

@@ -29,3 +29,6 @@ class WindowFrontEnd : public FrontEnd {
     char** argv_;
     WindowOptions options_;
 };
+
+// Whether an X display answers (DISPLAY set and its server reachable): the window can open.
+bool window_display_answers();

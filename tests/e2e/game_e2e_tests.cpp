@@ -330,7 +330,8 @@ TEST(GameWithoutAudio, exits_111_with_its_advice_and_never_shows_a_window) {
     ASSERT_TRUE(code.has_value()) << "still running without an audio device";
     EXPECT_EQ(*code, 111);
     const std::string line = "road-of-the-risen: the audio device could not be opened. To play "
-                             "without sound: ALSOFT_DRIVERS=null road-of-the-risen\n";
+                             "without sound: road-of-the-risen --no-sound (or ALSOFT_DRIVERS=null "
+                             "road-of-the-risen)\n";
     EXPECT_NE(game.stderr_text().find(line), std::string::npos) << game.stderr_text();
     EXPECT_EQ(watch.created(), 0);
     EXPECT_EQ(watch.mapped(), 0);

@@ -59,7 +59,8 @@ TEST(ProgramWithoutAudio, exits_111_before_any_window_and_says_how_to_play_silen
     EXPECT_EQ(out.code, 111);
     // The audio library may add lines of its own; ours is there once, whole.
     const std::string line = "road-of-the-risen: the audio device could not be opened. To play "
-                             "without sound: ALSOFT_DRIVERS=null road-of-the-risen\n";
+                             "without sound: road-of-the-risen --no-sound (or ALSOFT_DRIVERS=null "
+                             "road-of-the-risen)\n";
     const size_t at = out.stderr_text.find(line);
     EXPECT_NE(at, std::string::npos) << out.stderr_text;
     EXPECT_EQ(out.stderr_text.find(line, at + 1), std::string::npos);

@@ -135,6 +135,25 @@ TEST_F(Sound, no_device_or_no_context_ends_the_process_and_says_how_to_play_sile
     }
 }
 
+TEST_F(Sound, with_audio_optional_a_missing_device_or_context_plays_silently_and_leaves_a_note) {
+    for (bool opens : {false, true}) {
+        device.device_opens = opens;
+        device.context_created = false;
+        snd_install_device(&device);
+        snd_set_audio_optional(true);
+        testing::internal::CaptureStderr();
+        snd_init(); // a ProcessExit here fails the test
+        const std::string said = testing::internal::GetCapturedStderr();
+        snd_set_audio_optional(false);
+        EXPECT_EQ(said, "") << "the note waits until the terminal is given back";
+        ASSERT_NE(snd_silent_note(), nullptr);
+        EXPECT_NE(std::string(snd_silent_note()).find("without sound"), std::string::npos);
+        EXPECT_NE(&snd_device(), &device) << "the failed device stays in place";
+        EXPECT_TRUE(device.closed());
+    }
+    snd_install_device(&device);
+}
+
 // ---- snd_tone_generate ----
 
 TEST(ToneGenerate, a_220_hz_tone_of_3_ticks_stops_just_before_its_last_rising_zero_crossing) {

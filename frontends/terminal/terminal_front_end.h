@@ -1,0 +1,82 @@
+// The terminal front end: the text screen drawn with ncursesw in the terminal the game was
+// started from, keys read from it, message boxes drawn over the screen.
+//
+// Threads: only the window thread (run) touches ncurses. The host thread's present() copies the
+// display page and wakes run() when something visible changed; message_box hands its box to
+// run() and waits for the answer; close() may come from any thread and gives the terminal back
+// with async-signal-safe calls only.
+#pragma once
+
+#include "frontends/terminal/terminal_tables.h"
+#include "runtime/front_end.h"
+#include "screen/text_screen.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What present() copies from the display page.
+struct TerminalFrame {
+    int width = 0, height = 0;
+    std::vector<TextCell> cells;
+    // -1 when the cursor is hidden.
+    int cursor_x = -1, cursor_y = -1;
+    // Whether blinking cells show; false always when no cell blinks.
+    bool blink_hidden = false;
+    friend bool operator==(const TerminalFrame&, const TerminalFrame&) = default;
+};
+
+class TerminalFrontEnd : public FrontEnd {
+  public:
+    bool open() override;
+    void run() override;
+    void present() override;
+    BoxAnswer message_box(const std::string& caption, const std::string& text,
+                          BoxButtons buttons) override;
+    KeyboardState keyboard_state() override { return {}; }
+    void close() override;
+
+  private:
+    struct BoxRequest {
+        std::string caption, text;
+        BoxButtons buttons;
+        std::optional<BoxAnswer> answer;
+    };
+
+    void wake();
+    void take_input();
+    void press(const TerminalKey& key);
+    void answer_box(const TerminalKey& key);
+    void suspend();
+    void draw();
+    void draw_box();
+    void hang_up();
+
+    int colours_ = 0;
+    int wake_read_ = -1, wake_write_ = -1;
+    TerminalKeyDecoder decoder_;
+    bool input_open_ = true;
+
+    // The newest frame from present(), and whether run() has drawn it.
+    std::mutex frame_lock_;
+    TerminalFrame latest_;
+    bool frame_new_ = false;
+    // What is on the terminal (run() alone).
+    TerminalFrame shown_;
+    // The frame run() draws next.
+    TerminalFrame pending_;
+    bool redraw_all_ = true;
+
+    std::mutex box_lock_;
+    std::condition_variable box_answered_;
+    BoxRequest* box_ = nullptr;
+    bool box_shown_ = false;
+
+    // Held while run() is inside ncurses, so that close() from another thread waits for it.
+    std::recursive_mutex curses_lock_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> closed_{false};
+};

@@ -1,0 +1,281 @@
+#include "frontends/terminal/terminal_tables.h"
+
+#include "input/keys.h"
+#include "screen/cp437.h"
+
+#include <array>
+
+namespace {
+
+// Decodes the one UTF-8 character cp437_glyph gives for each code.
+std::array<wchar_t, 256> make_char_table() {
+    std::array<wchar_t, 256> t{};
+    for (int code = 0; code < 256; ++code) {
+        const auto* s =
+            reinterpret_cast<const unsigned char*>(cp437_glyph(static_cast<uint8_t>(code)));
+        uint32_t c = s[0];
+        int more = 0;
+        if (c >= 0xF0) {
+            c &= 0x07;
+            more = 3;
+        } else if (c >= 0xE0) {
+            c &= 0x0F;
+            more = 2;
+        } else if (c >= 0xC0) {
+            c &= 0x1F;
+            more = 1;
+        }
+        for (int i = 1; i <= more; ++i)
+            c = (c << 6) | (s[i] & 0x3F);
+        t[static_cast<size_t>(code)] = static_cast<wchar_t>(c == 0 ? ' ' : c);
+    }
+    return t;
+}
+
+// The PC's colour order (blue before red) in the terminal's (red before blue).
+constexpr int pc_to_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+} // namespace
+
+wchar_t terminal_char(uint8_t code) {
+    static const std::array<wchar_t, 256> table = make_char_table();
+    return table[code];
+}
+
+TerminalColour terminal_colour(uint8_t attr, int colours) {
+    const int fg = attr & 15;
+    const int bg = (attr >> 4) & 7;
+    TerminalColour c;
+    if (colours >= 16) {
+        c.fg = pc_to_ansi[fg & 7] + (fg & 8);
+        c.bg = pc_to_ansi[bg];
+    } else if (colours >= 8) {
+        c.fg = pc_to_ansi[fg & 7];
+        c.bg = pc_to_ansi[bg];
+        c.bold = (fg & 8) != 0;
+    } else {
+        c.reverse = bg != 0;
+        return c;
+    }
+    c.pair = c.fg * 8 + c.bg;
+    return c;
+}
+
+void terminal_key_press(const TerminalKey& key) {
+    if (key.shift) key_down(key_left_shift);
+    if (key.ctrl) key_down(key_left_ctrl);
+    if (key.alt) key_down(key_left_alt);
+    key_down(key.code);
+    key_up(key.code);
+    if (key.alt) key_up(key_left_alt);
+    if (key.ctrl) key_up(key_left_ctrl);
+    if (key.shift) key_up(key_left_shift);
+}
+
+namespace {
+
+// The final byte of a cursor-key sequence: ESC [ x, ESC O x, ESC [ 1 ; m x.
+uint32_t cursor_key(char final) {
+    switch (final) {
+    case 'A': return key_arrow_up;
+    case 'B': return key_arrow_down;
+    case 'C': return key_arrow_right;
+    case 'D': return key_arrow_left;
+    case 'H': return key_home;
+    case 'F': return key_end;
+    case 'P': return key_f1;
+    case 'Q': return key_f2;
+    case 'R': return key_f3;
+    case 'S': return key_f4;
+    default: return 0;
+    }
+}
+
+// The number of ESC [ n ~.
+uint32_t tilde_key(int n) {
+    switch (n) {
+    case 1:
+    case 7: return key_home;
+    case 2: return key_insert;
+    case 3: return key_delete;
+    case 4:
+    case 8: return key_end;
+    case 5: return key_page_up;
+    case 6: return key_page_down;
+    case 11: return key_f1;
+    case 12: return key_f2;
+    case 13: return key_f3;
+    case 14: return key_f4;
+    case 15: return key_f5;
+    case 17: return key_f6;
+    case 18: return key_f7;
+    case 19: return key_f8;
+    case 20: return key_f9;
+    case 21: return key_f10;
+    case 23: return key_f11;
+    case 24: return key_f12;
+    default: return 0;
+    }
+}
+
+// xterm's modifier parameter: 1 + (1 shift, 2 alt, 4 ctrl).
+TerminalKey with_modifiers(uint32_t code, int m) {
+    TerminalKey k{code};
+    if (m > 1) {
+        k.shift = ((m - 1) & 1) != 0;
+        k.alt = ((m - 1) & 2) != 0;
+        k.ctrl = ((m - 1) & 4) != 0;
+    }
+    return k;
+}
+
+enum class Parse { done, incomplete, unknown };
+
+// Reads one escape sequence at the start of s (s[0] is ESC). On done, used is its length and
+// key its key (code 0: a sequence with no key of ours, dropped whole).
+Parse parse_sequence(const std::string& s, size_t& used, TerminalKey& key) {
+    if (s.size() < 2) return Parse::incomplete;
+    const char intro = s[1];
+    if (intro == 'O') {
+        if (s.size() < 3) return Parse::incomplete;
+        used = 3;
+        key = TerminalKey{cursor_key(s[2])};
+        return Parse::done;
+    }
+    if (intro != '[') return Parse::unknown;
+    if (s.size() < 3) return Parse::incomplete;
+    // The Linux console's F1-F5: ESC [ [ A-E.
+    if (s[2] == '[') {
+        if (s.size() < 4) return Parse::incomplete;
+        used = 4;
+        key = TerminalKey{
+            s[3] >= 'A' && s[3] <= 'E' ? key_f1 + static_cast<uint32_t>(s[3] - 'A') * 0x100 : 0};
+        return Parse::done;
+    }
+    // Parameters (digits and semicolons), then the final byte.
+    int params[4] = {0, 0, 0, 0};
+    int count = 0;
+    size_t i = 2;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            if (count == 0) count = 1;
+            if (count <= 4) params[count - 1] = params[count - 1] * 10 + (c - '0');
+        } else if (c == ';') {
+            count = count == 0 ? 2 : count + 1;
+        } else if (c >= 0x40 && c <= 0x7E) {
+            break;
+        } else if (c < 0x20 || c > 0x3F) {
+            return Parse::unknown;
+        }
+    }
+    if (i == s.size()) return Parse::incomplete;
+    used = i + 1;
+    const char final = s[i];
+    const int modifier = count >= 2 ? params[1] : 1;
+    if (final == '~') {
+        key = with_modifiers(tilde_key(params[0]), modifier);
+    } else if (final == 'P' && count == 0) {
+        // The Linux console's Pause.
+        key = TerminalKey{key_pause};
+    } else {
+        key = with_modifiers(cursor_key(final), modifier);
+    }
+    return Parse::done;
+}
+
+// One UTF-8 character at the start of s (its first byte 128 or more). A byte that cannot start
+// one, or a start that the next bytes do not continue, is dropped alone.
+void utf8_key(const std::string& s, size_t& used, TerminalKey& key, bool& incomplete) {
+    const auto lead = static_cast<unsigned char>(s[0]);
+    incomplete = false;
+    used = 1;
+    if (lead < 0xC2 || lead > 0xF4) return;
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    for (size_t i = 1; i < length; ++i) {
+        if (i >= s.size()) {
+            incomplete = true;
+            return;
+        }
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return;
+    }
+    size_t pos = 0;
+    const int code = cp437_from_utf8(s.substr(0, length), pos);
+    used = length;
+    key = TerminalKey{code > 0 ? static_cast<uint32_t>(code) : 0};
+}
+
+} // namespace
+
+void TerminalKeyDecoder::feed(const char* bytes, size_t n, int64_t now_ms,
+                              std::vector<TerminalKey>& keys, TerminalAction& action) {
+    if (pending_.empty()) pending_since_ = now_ms;
+    pending_.append(bytes, n);
+    decode(keys, action, false);
+    if (!pending_.empty()) pending_since_ = now_ms;
+}
+
+void TerminalKeyDecoder::idle(int64_t now_ms, std::vector<TerminalKey>& keys) {
+    if (pending_.empty() || now_ms - pending_since_ < escape_delay_ms) return;
+    TerminalAction ignored = TerminalAction::none;
+    decode(keys, ignored, true);
+}
+
+int TerminalKeyDecoder::wait_ms(int64_t now_ms) const {
+    if (pending_.empty()) return -1;
+    const int64_t left = pending_since_ + escape_delay_ms - now_ms;
+    return left < 0 ? 0 : static_cast<int>(left);
+}
+
+void TerminalKeyDecoder::decode(std::vector<TerminalKey>& keys, TerminalAction& action,
+                                bool timed_out) {
+    while (!pending_.empty()) {
+        const auto b = static_cast<unsigned char>(pending_[0]);
+        size_t used = 1;
+        TerminalKey key{};
+        if (b == 27) {
+            const Parse p = parse_sequence(pending_, used, key);
+            if (p == Parse::incomplete && !timed_out) return;
+            if (p != Parse::done) {
+                // A lone Escape, or Escape before a character: Alt with that character.
+                const auto next =
+                    pending_.size() >= 2 ? static_cast<unsigned char>(pending_[1]) : 0;
+                if (next >= 32 && next < 127) {
+                    keys.push_back(TerminalKey{static_cast<uint32_t>(next), false, false, true});
+                    used = 2;
+                } else {
+                    keys.push_back(TerminalKey{key_escape});
+                    used = 1;
+                }
+                pending_.erase(0, used);
+                continue;
+            }
+            if (key.code != 0) keys.push_back(key);
+        } else if (b == 13 || b == 10) {
+            keys.push_back(TerminalKey{key_enter});
+        } else if (b == 127 || b == 8) {
+            keys.push_back(TerminalKey{key_backspace});
+        } else if (b == 9) {
+            keys.push_back(TerminalKey{key_tab});
+        } else if (b == 3) {
+            keys.push_back(TerminalKey{key_break});
+        } else if (b == 26) {
+            action = TerminalAction::suspend;
+        } else if (b == 0) {
+            // Ctrl+Space.
+            keys.push_back(TerminalKey{' ', false, true, false});
+        } else if (b < 32) {
+            // Ctrl+letter (and Ctrl+[ \ ] ^ _ as their characters).
+            const uint32_t letter = b <= 26 ? 'a' + b - 1 : '[' + b - 27;
+            keys.push_back(TerminalKey{letter, false, true, false});
+        } else if (b < 128) {
+            keys.push_back(TerminalKey{b});
+        } else {
+            bool incomplete = false;
+            utf8_key(pending_, used, key, incomplete);
+            if (incomplete && !timed_out) return;
+            if (key.code != 0) keys.push_back(key);
+        }
+        pending_.erase(0, used);
+    }
+}

@@ -1,0 +1,298 @@
+// The terminal front end's translations: cells to characters, attributes to colours, a
+// terminal's bytes to the keys that reach the key queue.
+#include "frontends/terminal/terminal_tables.h"
+
+#include "base/flags.h"
+#include "base/platform_virtual.h"
+#include "errors/errors.h"
+#include "input/keys.h"
+#include "screen/cp437.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(TerminalChars, all_256_codes_show_as_one_distinct_printable_character) {
+    std::set<wchar_t> seen;
+    for (int code = 0; code < 256; ++code) {
+        const wchar_t c = terminal_char(static_cast<uint8_t>(code));
+        EXPECT_GE(c, L' ') << code;
+        EXPECT_FALSE(c >= 0x7F && c < 0xA0) << "a control character for " << code;
+        if (code != 0 && code != 32) {
+            EXPECT_TRUE(seen.insert(c).second) << "twice: " << code;
+        }
+        // What the terminal shows can be typed back as the same code.
+        if (code != 0) {
+            const std::string glyph = cp437_glyph(static_cast<uint8_t>(code));
+            size_t pos = 0;
+            EXPECT_EQ(cp437_from_utf8(glyph, pos), code);
+        }
+    }
+    struct Case {
+        uint8_t code;
+        wchar_t shown;
+    };
+    for (Case c : {Case{0, L' '}, Case{'A', L'A'}, Case{'~', L'~'}, Case{1, 0x263A},
+                   Case{3, 0x2665}, Case{0x10, 0x25BA}, Case{0x18, 0x2191}, Case{0x7F, 0x2302},
+                   Case{0x82, 0xE9}, Case{0x9B, 0xA2}, Case{0xB0, 0x2591}, Case{0xB2, 0x2593},
+                   Case{0xC4, 0x2500}, Case{0xC9, 0x2554}, Case{0xDB, 0x2588}, Case{0xE1, 0xDF},
+                   Case{0xFE, 0x25A0}, Case{0xFF, 0xA0}})
+        EXPECT_EQ(terminal_char(c.code), c.shown) << int(c.code);
+}
+
+// The PC's colours by name, in the terminal's numbering.
+constexpr int black = 0, red = 1, green = 2, brown = 3, blue = 4, magenta = 5, cyan = 6, grey = 7;
+constexpr int pc_in_terminal[8] = {black, blue, green, cyan, red, magenta, brown, grey};
+
+TEST(TerminalColours, every_foreground_and_background_on_16_8_and_2_colour_terminals) {
+    for (int blink = 0; blink < 2; ++blink) {
+        for (int fg = 0; fg < 16; ++fg) {
+            for (int bg = 0; bg < 8; ++bg) {
+                const auto attr = static_cast<uint8_t>(blink * 128 + bg * 16 + fg);
+                SCOPED_TRACE("attribute " + std::to_string(attr));
+
+                const TerminalColour sixteen = terminal_colour(attr, 16);
+                EXPECT_EQ(sixteen.fg, pc_in_terminal[fg & 7] + (fg & 8));
+                EXPECT_EQ(sixteen.bg, pc_in_terminal[bg]);
+                EXPECT_FALSE(sixteen.bold);
+                EXPECT_FALSE(sixteen.reverse);
+                EXPECT_EQ(sixteen.pair, sixteen.fg * 8 + sixteen.bg);
+                EXPECT_LT(sixteen.pair, 128);
+
+                const TerminalColour eight = terminal_colour(attr, 8);
+                EXPECT_EQ(eight.fg, pc_in_terminal[fg & 7]);
+                EXPECT_EQ(eight.bg, pc_in_terminal[bg]);
+                EXPECT_EQ(eight.bold, fg >= 8) << "the bright half is bold";
+                EXPECT_FALSE(eight.reverse);
+                EXPECT_EQ(eight.pair, eight.fg * 8 + eight.bg);
+                EXPECT_LT(eight.pair, 64);
+
+                const TerminalColour mono = terminal_colour(attr, 2);
+                EXPECT_EQ(mono.pair, 0);
+                EXPECT_EQ(mono.reverse, bg != 0);
+            }
+        }
+    }
+    // Pairs are one per colour combination: 128 distinct on 16 colours.
+    std::set<int> pairs;
+    for (int a = 0; a < 128; ++a)
+        pairs.insert(terminal_colour(static_cast<uint8_t>(a), 16).pair);
+    EXPECT_EQ(pairs.size(), 128u);
+}
+
+std::vector<TerminalKey> decode(const std::string& bytes, TerminalAction* action = nullptr) {
+    TerminalKeyDecoder d;
+    std::vector<TerminalKey> keys;
+    TerminalAction a = TerminalAction::none;
+    d.feed(bytes.data(), bytes.size(), 1000, keys, a);
+    d.idle(1000 + TerminalKeyDecoder::escape_delay_ms, keys);
+    if (action) *action = a;
+    return keys;
+}
+
+TerminalKey plain(uint32_t code) {
+    return TerminalKey{code};
+}
+TerminalKey ctrl(uint32_t code) {
+    return TerminalKey{code, false, true, false};
+}
+TerminalKey alt(uint32_t code) {
+    return TerminalKey{code, false, false, true};
+}
+TerminalKey shift(uint32_t code) {
+    return TerminalKey{code, true, false, false};
+}
+
+TEST(TerminalKeys, bytes_and_escape_sequences_become_the_keys_of_the_key_table) {
+    struct Case {
+        const char* bytes;
+        TerminalKey key;
+    };
+    const Case cases[] = {
+        {"a", plain('a')},
+        {"Z", plain('Z')},
+        {"7", plain('7')},
+        {"\r", plain(key_enter)},
+        {"\n", plain(key_enter)},
+        {"\x7f", plain(key_backspace)},
+        {"\b", plain(key_backspace)},
+        {"\t", plain(key_tab)},
+        {"\x1b", plain(key_escape)},
+        {"\x03", plain(key_break)},
+        {"\x01", ctrl('a')},
+        {"\x11", ctrl('q')},
+        {"\x1b[A", plain(key_arrow_up)},
+        {"\x1b[B", plain(key_arrow_down)},
+        {"\x1b[C", plain(key_arrow_right)},
+        {"\x1b[D", plain(key_arrow_left)},
+        {"\x1bOA", plain(key_arrow_up)},
+        {"\x1b[H", plain(key_home)},
+        {"\x1b[F", plain(key_end)},
+        {"\x1bOH", plain(key_home)},
+        {"\x1b[1~", plain(key_home)},
+        {"\x1b[4~", plain(key_end)},
+        {"\x1b[2~", plain(key_insert)},
+        {"\x1b[3~", plain(key_delete)},
+        {"\x1b[5~", plain(key_page_up)},
+        {"\x1b[6~", plain(key_page_down)},
+        {"\x1bOP", plain(key_f1)},
+        {"\x1bOQ", plain(key_f2)},
+        {"\x1bOR", plain(key_f3)},
+        {"\x1bOS", plain(key_f4)},
+        {"\x1b[11~", plain(key_f1)},
+        {"\x1b[15~", plain(key_f5)},
+        {"\x1b[17~", plain(key_f6)},
+        {"\x1b[18~", plain(key_f7)},
+        {"\x1b[19~", plain(key_f8)},
+        {"\x1b[20~", plain(key_f9)},
+        {"\x1b[21~", plain(key_f10)},
+        {"\x1b[23~", plain(key_f11)},
+        {"\x1b[24~", plain(key_f12)},
+        {"\x1b[[A", plain(key_f1)},
+        {"\x1b[[E", plain(key_f5)},
+        {"\x1b[P", plain(key_pause)},
+        {"\x1b[1;5A", ctrl(key_arrow_up)},
+        {"\x1b[1;2D", shift(key_arrow_left)},
+        {"\x1b[1;3C", alt(key_arrow_right)},
+        {"\x1b[3;5~", ctrl(key_delete)},
+        {"\x1b[1;5P", ctrl(key_f1)},
+        {"\x1bx", alt('x')},
+        {"\xc3\xa9", plain(0x82)},
+        {"\xe2\x96\x91", plain(0xB0)},
+        {"\xc2\xa3", plain(0x9C)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        EXPECT_EQ(decode(c.bytes), std::vector<TerminalKey>{c.key});
+    }
+}
+
+TEST(TerminalKeys, what_is_not_a_key_of_ours_is_dropped_whole_and_the_rest_still_counts) {
+    // A character outside the code page, an unknown sequence, a malformed byte.
+    EXPECT_EQ(decode("\xe2\x82\xac"
+                     "a"),
+              std::vector<TerminalKey>{plain('a')});
+    EXPECT_EQ(decode("\x1b[99~b"), std::vector<TerminalKey>{plain('b')});
+    EXPECT_EQ(decode("\x1b[200~"), std::vector<TerminalKey>{});
+    EXPECT_EQ(decode("\xff"
+                     "c"),
+              std::vector<TerminalKey>{plain('c')});
+    EXPECT_EQ(decode("\xc3"
+                     "d"),
+              std::vector<TerminalKey>{plain('d')});
+    // Several keys in one read.
+    EXPECT_EQ(decode("ab\x1b[Ac\r"),
+              (std::vector<TerminalKey>{plain('a'), plain('b'), plain(key_arrow_up), plain('c'),
+                                        plain(key_enter)}));
+    TerminalAction action = TerminalAction::none;
+    EXPECT_EQ(decode("\x1a", &action), std::vector<TerminalKey>{});
+    EXPECT_EQ(action, TerminalAction::suspend);
+}
+
+TEST(TerminalKeys, escape_waits_for_its_sequence_but_not_longer_than_the_delay) {
+    TerminalKeyDecoder d;
+    std::vector<TerminalKey> keys;
+    TerminalAction action = TerminalAction::none;
+    d.feed("\x1b", 1, 1000, keys, action);
+    EXPECT_TRUE(keys.empty()) << "Escape may start a sequence";
+    EXPECT_EQ(d.wait_ms(1010), 15);
+    d.idle(1010, keys);
+    EXPECT_TRUE(keys.empty());
+    // The sequence arrives in pieces, within the delay.
+    d.feed("[", 1, 1020, keys, action);
+    d.feed("1;5", 3, 1030, keys, action);
+    EXPECT_TRUE(keys.empty());
+    d.feed("B", 1, 1040, keys, action);
+    EXPECT_EQ(keys, std::vector<TerminalKey>{ctrl(key_arrow_down)});
+    EXPECT_EQ(d.wait_ms(1040), -1);
+
+    // A lone Escape: the key once the delay has passed; two Escapes: two keys.
+    keys.clear();
+    d.feed("\x1b", 1, 2000, keys, action);
+    d.idle(2024, keys);
+    EXPECT_TRUE(keys.empty());
+    d.idle(2025, keys);
+    EXPECT_EQ(keys, std::vector<TerminalKey>{plain(key_escape)});
+    keys.clear();
+    d.feed("\x1b\x1b", 2, 3000, keys, action);
+    d.idle(3025, keys);
+    EXPECT_EQ(keys, (std::vector<TerminalKey>{plain(key_escape), plain(key_escape)}));
+    // A UTF-8 character split between reads.
+    keys.clear();
+    d.feed("\xe2\x96", 2, 4000, keys, action);
+    EXPECT_TRUE(keys.empty());
+    d.feed("\x92", 1, 4001, keys, action);
+    EXPECT_EQ(keys, std::vector<TerminalKey>{plain(0xB1)});
+}
+
+// Through the real key path: what the game reads with INKEY$ for what the terminal sent.
+class TerminalKeyPath : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        vp.vp.record_sleeps = false;
+        rts_store_init();
+        kbd_reset();
+        pending_error = 0;
+        pause_flag = 0;
+        end_flag = 0;
+    }
+    void TearDown() override {
+        kbd_reset();
+        end_flag = 0;
+        pause_flag = 0;
+    }
+    static std::string inkey() {
+        RtString* s = kbd_inkey();
+        return std::string(reinterpret_cast<const char*>(s->data), s->len);
+    }
+    VirtualPlatformGuard vp;
+};
+
+TEST_F(TerminalKeyPath, typed_bytes_reach_the_game_as_the_window_keys_would) {
+    struct Case {
+        const char* bytes;
+        std::string read;
+    };
+    const Case cases[] = {
+        {"a", "a"},
+        {"A", "A"},
+        {"\r", "\r"},
+        {"\x7f", "\b"},
+        {"\t", "\t"},
+        {"\x01", "\x01"},
+        {"\x1a", ""}, // Ctrl+Z suspends and queues nothing
+        {"\x1b[A", std::string("\0H", 2)},
+        {"\x1b[1;5A", std::string("\0\x8D", 2)},
+        {"\x1b[6~", std::string("\0Q", 2)},
+        {"\x1bOP", std::string("\0;", 2)},
+        {"\x1b[24~", std::string("\0\x86", 2)},
+        {"\x1bx", std::string("\0-", 2)},
+        {"\xc3\xa9", "\x82"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        for (const TerminalKey& k : decode(c.bytes))
+            terminal_key_press(k);
+        EXPECT_EQ(inkey(), c.read);
+        EXPECT_EQ(inkey(), "") << "one key, queued once";
+        EXPECT_FALSE(is_held(key_left_ctrl) || is_held(key_left_alt) || is_held(key_left_shift))
+            << "modifiers are let go";
+    }
+    EXPECT_EQ(end_flag.load(), 0);
+}
+
+TEST_F(TerminalKeyPath, ctrl_c_ends_the_game_like_ctrl_break_and_escape_is_a_key) {
+    for (const TerminalKey& k : decode("\x1b"))
+        terminal_key_press(k);
+    EXPECT_EQ(inkey(), "\x1b");
+    for (const TerminalKey& k : decode("\x03"))
+        terminal_key_press(k);
+    EXPECT_NE(end_flag.load(), 0);
+    EXPECT_EQ(inkey(), "") << "nothing queued for Ctrl+C";
+}
+
+} // namespace

@@ -1,0 +1,172 @@
+#include "tests/terminal/tmux_session.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void pause_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool run(const std::string& command, std::string* output) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return false;
+    std::string text;
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+        text.append(buffer, n);
+    const int status = pclose(pipe);
+    if (output) *output = text;
+    return status == 0;
+}
+
+} // namespace
+
+std::string shell_quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
+    }
+    return q + "'";
+}
+
+TmuxSession::TmuxSession(const std::string& command, const std::string& term) {
+    static int count = 0;
+    socket_ = "risen-term-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+    char pattern[] = "/tmp/risen-term-XXXXXX";
+    if (!mkdtemp(pattern)) return;
+    folder_ = pattern;
+    // HUP is ignored by the shell alone (the program sets its own handler), so that the exit
+    // code is still written when the session is killed.
+    std::ofstream(folder_ + "/run.sh")
+        << "trap '' HUP\n"
+        << "cd " << shell_quote(folder_) << "\n"
+        << "stty -g > before\n"
+        << "while [ ! -e go ]; do sleep 0.02; done\n"
+        << "unset DISPLAY WAYLAND_DISPLAY\n"
+        << "sh -c 'echo $$ > pid; exec \"$@\"' sh " << command << " 2> stderr\n"
+        << "code=$?\n"
+        << "stty -g > after.part 2>/dev/null; mv after.part after\n"
+        << "echo $code > exit.part; mv exit.part exit\n"
+        << "exec sleep 600\n";
+    started_ = tmux("-f /dev/null new-session -d -x 80 -y 25 -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 "
+                    "-e ALSOFT_DRIVERS=null -e TERM=" +
+                    term + " sh " + shell_quote(folder_ + "/run.sh"));
+    // The shell is ready once it has written the settings.
+    for (int waited = 0; started_ && !fs::exists(folder_ + "/before") && waited < patience_ms;
+         waited += 20)
+        pause_ms(20);
+}
+
+TmuxSession::~TmuxSession() {
+    tmux("kill-server");
+    if (!folder_.empty()) {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+}
+
+void TmuxSession::go() {
+    std::ofstream(folder_ + "/go") << "\n";
+}
+
+bool TmuxSession::tmux(const std::string& arguments, std::string* output) {
+    return run("tmux -u -L " + socket_ + " " + arguments + " 2>/dev/null", output);
+}
+
+std::vector<std::string> TmuxSession::screen() {
+    std::string text;
+    tmux("capture-pane -p", &text);
+    std::vector<std::string> rows;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        rows.push_back(line);
+    }
+    return rows;
+}
+
+TmuxSession::Cursor TmuxSession::cursor() {
+    std::string text;
+    tmux("display-message -p '#{cursor_x} #{cursor_y} #{cursor_flag}'", &text);
+    Cursor c;
+    int flag = 0;
+    if (std::sscanf(text.c_str(), "%d %d %d", &c.x, &c.y, &flag) == 3) c.visible = flag != 0;
+    return c;
+}
+
+bool TmuxSession::wait_screen(const std::function<bool(const std::vector<std::string>&)>& test,
+                              int limit_ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    for (;;) {
+        if (test(screen())) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        pause_ms(10);
+    }
+}
+
+bool TmuxSession::wait_text(const std::string& text, int limit_ms) {
+    return wait_screen(
+        [&](const std::vector<std::string>& rows) {
+            for (const std::string& r : rows)
+                if (r.find(text) != std::string::npos) return true;
+            return false;
+        },
+        limit_ms);
+}
+
+void TmuxSession::keys(const std::vector<std::string>& names) {
+    std::string arguments = "send-keys";
+    for (const std::string& n : names)
+        arguments += " " + shell_quote(n);
+    tmux(arguments);
+}
+
+void TmuxSession::type(const std::string& text) {
+    if (!text.empty()) tmux("send-keys -l " + shell_quote(text));
+}
+
+std::string TmuxSession::read_file(const std::string& name) {
+    std::ifstream in(folder_ + "/" + name);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int TmuxSession::program_pid() {
+    return std::atoi(read_file("pid").c_str());
+}
+
+std::optional<int> TmuxSession::wait_exit(int limit_ms) {
+    for (int waited = 0; waited < limit_ms; waited += 20) {
+        if (fs::exists(folder_ + "/exit")) return std::atoi(read_file("exit").c_str());
+        pause_ms(20);
+    }
+    return std::nullopt;
+}
+
+std::string TmuxSession::settings_before() {
+    return read_file("before");
+}
+
+std::string TmuxSession::settings_after() {
+    return read_file("after");
+}
+
+std::string TmuxSession::program_stderr() {
+    return read_file("stderr");
+}
