@@ -1,5 +1,6 @@
 // probe-idle-cpu: the processor time the game takes while it waits at the title's key wait and
-// then at a typed-line prompt (the oxen question, nothing typed), from the kernel's counts over a
+// then at a typed-line prompt (the oxen question, nothing typed) and, after playing a short game
+// through, at the end-of-program prompt, from the kernel's counts over a
 // stretch of seconds: the whole process from /proc/<pid>/stat, each thread from
 // /proc/<pid>/task/*/schedstat.
 //
@@ -48,6 +49,59 @@ void measure(pid_t pid, const char* where, int seconds) {
     std::printf("  threads together: %.2f %%\n", sum);
 }
 
+// The last row with text on it, without its trailing blanks.
+std::string last_row(const DecodedScreen& s) {
+    for (int r = s.rows; r >= 1; --r) {
+        std::string row = s.row_text(r);
+        row.erase(row.find_last_not_of(' ') + 1);
+        if (!row.empty()) return row;
+    }
+    return {};
+}
+
+// Plays on from the oxen question to the end-of-program prompt, answering each question with
+// a poor outfit and poor meals (a short life) and typing the shooting words; false when the
+// prompt did not come within the time.
+bool play_to_the_end_prompt(GameWindow& window, int timeout_ms) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    std::string asked_before;
+    int tries = 0;
+    while (std::chrono::steady_clock::now() < give_up) {
+        const std::string row = last_row(window.screen());
+        if (row.find("Press any key to continue") != std::string::npos) return true;
+        tries = row == asked_before ? tries + 1 : 0;
+        asked_before = row;
+        const auto has = [&](const char* text) { return row.find(text) != std::string::npos; };
+        std::string answer;
+        if (const size_t type = row.rfind("Type "); type != std::string::npos) {
+            // "Type BANG? " and the like, perhaps after "Nope. Try again."
+            answer = row.substr(type + 5);
+            answer = answer.substr(0, answer.find('?'));
+        } else if (has("oxen?")) {
+            answer = "150";
+        } else if (has("food?")) {
+            answer = "20";
+        } else if (has("ammunition?")) {
+            answer = "40";
+        } else if (has("clothes?")) {
+            answer = "60";
+        } else if (has("medicine")) {
+            answer = "30";
+        } else if (has("play again")) {
+            answer = "n";
+        } else if (has("?")) {
+            // A choice: the first that the game takes, tried in turn.
+            answer = std::to_string(1 + tries % 3);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            continue;
+        }
+        window.type(answer + "\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -72,6 +126,13 @@ int main(int argc, char** argv) {
     // The echo of the last key is over after a second.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     measure(pid, "at a typed-line prompt (the oxen question)", seconds);
+    if (play_to_the_end_prompt(session.window(), 180000)) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        measure(pid, "at the end-of-program prompt", seconds);
+    } else {
+        std::printf("the end-of-program prompt was not reached:\n%s",
+                    session.window().screen().text().c_str());
+    }
 
     setenv("RISEN_BARE_DRAW_PIXELS", "0", 1);
     GameProcess bare(options.get("bare", RISEN_BARE_WINDOW), session.display());
