@@ -308,7 +308,7 @@ void key_down(uint32_t code) {
         pause_flag.fetch_and(static_cast<uint8_t>(~1u), std::memory_order_relaxed);
         return;
     }
-    if (m.alt && code == 13) {
+    if (m.alt && code == key_enter) {
         keyboard.fullscreen_requests.fetch_add(1, std::memory_order_relaxed);
         return;
     }

@@ -91,7 +91,8 @@ void key_down(uint32_t code);
 // A release: removes the key from HeldKeys; never queues anything.
 void key_up(uint32_t code);
 bool is_held(uint32_t code);
-// Add or remove a code without any event handling (the host's Scroll Lock toggle, 200011).
+// Add or remove a code without any event handling (the host's Scroll Lock toggle,
+// key_scroll_lock_on).
 void kbd_held_add(uint32_t code);
 void kbd_held_remove(uint32_t code);
 // Rewrites the BIOS shift-state bytes from HeldKeys.

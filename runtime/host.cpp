@@ -7,6 +7,7 @@
 #include "errors/errors.h"
 #include "input/keys.h"
 #include "runtime/program.h"
+#include "runtime/runtime.h"
 #include "screen/compose.h"
 #include "screen/frame_ring.h"
 #include "screen/text_screen.h"
@@ -167,22 +168,9 @@ void host_main(FrontEnd& chosen, AudioDevice& audio, ProgramEntry program) {
     fill_standard_streams();
     install_close_signals();
     static FrontEndPlatform system(chosen);
-    platform_install(&system);
+    static Runtime runtime(system, audio);
     front_end = &chosen;
-
-    snd_install_device(&audio);
-    snd_init();
-    if (!chosen.open()) {
-        snd_close();
-        platform().exit_process(1);
-    }
-    frame_ring_clear();
-    host_enter_program_folder();
-    var_arena_init();
-    rts_store_init();
-    host_seed_keyboard();
-    compose_init();
-    txt_screen_init();
+    if (!runtime.start(&chosen)) platform().exit_process(1);
 
     std::thread(program_thread_main, program).detach();
     workers_running.store(1, std::memory_order_relaxed);

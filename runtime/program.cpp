@@ -71,7 +71,8 @@ uint8_t* open_block(size_t size, size_t used) {
 } // namespace
 
 void var_arena_init() {
-    open_block(1048576, 0);
+    // Blocks live as long as the process: a second run in one process carves from them.
+    if (arena.blocks.empty()) open_block(1048576, 0);
 }
 
 void* var_alloc(size_t n) {

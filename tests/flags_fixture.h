@@ -1,9 +1,12 @@
-// A fixture base that gives each test a virtual platform and every process-wide flag at rest.
+// A fixture base that gives each test a virtual platform and a fresh runtime: every flag at rest
+// and every record in its start state, owned by one Runtime.
 #pragma once
 
 #include "base/flags.h"
 #include "base/platform_virtual.h"
 #include "errors/errors.h"
+#include "runtime/runtime.h"
+#include "sound/silent_audio.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +18,9 @@ inline void reset_process_flags() {
 
 class VirtualWorld : public ::testing::Test {
   protected:
-    VirtualWorld() { reset_process_flags(); }
     ~VirtualWorld() override { reset_process_flags(); }
     VirtualPlatformGuard world;
     VirtualPlatform& vp = world.vp;
+    SilentAudio silent_audio;
+    Runtime runtime{vp, silent_audio};
 };

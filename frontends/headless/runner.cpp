@@ -12,7 +12,8 @@
 #include "base/platform_virtual.h"
 #include "errors/errors.h"
 #include "input/keys.h"
-#include "runtime/program.h"
+#include "runtime/front_end.h"
+#include "runtime/runtime.h"
 #include "screen/cp437.h"
 #include "screen/text_screen.h"
 #include "sound/audio_device.h"
@@ -38,6 +39,21 @@ std::string cursor_text(const ScreenPage* page) {
     return "row " + std::to_string(page->cursor_row.load()) + " col " +
            std::to_string(page->cursor_col.load());
 }
+
+// The seam's side: message boxes go to the transcript; no key is ever held.
+class HeadlessFrontEnd : public FrontEnd {
+  public:
+    explicit HeadlessFrontEnd(HeadlessRun& run) : run_(run) {}
+    bool open() override { return true; }
+    // The runner plays the host thread itself and has no window thread.
+    void run() override {}
+    BoxAnswer message_box(const std::string& caption, const std::string& text,
+                          BoxButtons buttons) override;
+    KeyboardState keyboard_state() override { return {}; }
+
+  private:
+    HeadlessRun& run_;
+};
 
 class HeadlessPlatform : public VirtualPlatform {
   public:
@@ -116,6 +132,8 @@ class HeadlessRun {
 
     std::mutex output_lock_;
     HeadlessPlatform platform_;
+    HeadlessFrontEnd front_end_{*this};
+    Runtime* runtime_ = nullptr;
 };
 
 // ---- the platform ----
@@ -127,6 +145,11 @@ void HeadlessPlatform::sleep_ms(int ms) {
 
 bool HeadlessPlatform::local_time(LocalTime& out) {
     return run_.local_time(out);
+}
+
+BoxAnswer HeadlessFrontEnd::message_box(const std::string& caption, const std::string& text,
+                                        BoxButtons buttons) {
+    return run_.message_box(caption, text, buttons);
 }
 
 BoxAnswer HeadlessPlatform::message_box(const std::string& caption, const std::string& text,
@@ -305,8 +328,8 @@ void HeadlessRun::host_cycles() {
             host_wanted_.store(false, std::memory_order_relaxed);
             if (program_gone_) return;
         }
-        if (exit_request.load(std::memory_order_relaxed)) host_shutdown();
-        if (end_flag.load(std::memory_order_relaxed)) host_shutdown();
+        if (exit_request.load(std::memory_order_relaxed)) runtime_->shut_down();
+        if (end_flag.load(std::memory_order_relaxed)) runtime_->shut_down();
     }
 }
 
@@ -405,30 +428,11 @@ std::string HeadlessRun::cursor_row_codes() const {
 
 // ---- the run ----
 
-void reset_process_state() {
-    process_flags_reset();
-    pending_error = 0;
-    error_statement = 0;
-}
-
 int HeadlessRun::run(ProgramEntry program) {
     static SilentAudio silent;
-    reset_process_state();
-    platform_install(&platform_);
-    snd_reset();
-    snd_install_device(&silent);
-    // Start-up as the real host does it, less the window, the fonts and the working directory.
-    snd_init();
-    // The arena's blocks live as long as the process: a second run in the same process (tests)
-    // keeps carving from them.
-    static bool arena_made = false;
-    if (!arena_made) var_arena_init();
-    arena_made = true;
-    rts_store_init();
-    kbd_reset();
-    host_seed_keyboard();
-    txt_screen_init();
-    gosub_stack().depth = 0;
+    Runtime runtime(platform_, silent);
+    runtime_ = &runtime;
+    runtime.start(&front_end_);
     kbd_set_read_hook(read_hook, this);
 
     if (options_.title_polls == 0) deliver_before_start();
@@ -437,7 +441,7 @@ int HeadlessRun::run(ProgramEntry program) {
     std::thread program_thread([this, program] {
         program_id_.store(std::this_thread::get_id());
         try {
-            program_thread_main(program);
+            runtime_->run_program(program);
         } catch (const ThreadParked&) {
         } catch (const ProcessExit&) {
         }
@@ -461,8 +465,6 @@ int HeadlessRun::run(ProgramEntry program) {
     }
     program_thread.join();
     kbd_set_read_hook(nullptr, nullptr);
-    platform_install(nullptr);
-    reset_process_state();
     return code;
 }
 

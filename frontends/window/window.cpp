@@ -308,7 +308,8 @@ void present_frame() {
 }
 
 void host_release_stale_modifiers() {
-    constexpr uint32_t codes[] = {100304, 100303, 100306, 100305, 100308, 100307};
+    constexpr uint32_t codes[] = {key_left_shift, key_right_shift, key_left_ctrl,
+                                  key_right_ctrl, key_left_alt,    key_right_alt};
     // HeldKeys is read before the keyboard, so that a press arriving in between is kept.
     bool held[6];
     for (int i = 0; i < 6; ++i)

@@ -24,15 +24,9 @@ class GameTest : public VirtualWorld {
   protected:
     GameTest() {
         vp.record_sleeps = false;
-        rts_store_init();
-        txt_screen_init();
-        kbd_reset();
-        rnd_restart();
-        data_reset();
-        gosub_stack().depth = 0;
-        snd_reset();
         audio.clock_driven = true;
         snd_install_device(&audio);
+        runtime.start(nullptr);
         protocol_start();
         game_state_init();
         kbd_set_read_hook(&GameTest::feed, this);

@@ -9,6 +9,7 @@
 #include "input/keys.h"
 #include "screen/print.h"
 #include "screen/text_screen.h"
+#include "tests/flags_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -37,23 +38,13 @@ struct Script {
     }
 };
 
-class LineInput : public ::testing::Test {
+class LineInput : public VirtualWorld {
   protected:
+    // Called again for each case of a table: every case starts from a fresh runtime.
     void SetUp() override {
-        vp.vp.record_sleeps = false;
-        rts_store_init();
-        txt_screen_init();
-        kbd_reset();
-        pending_error = 0;
-        stop_flag = 0;
-        pause_flag = 0;
-        display_switch = 1;
+        runtime_reset();
+        vp.record_sleeps = false;
         vars = InputVarList{};
-    }
-    void TearDown() override {
-        kbd_reset();
-        stop_flag = 0;
-        display_switch = 1;
     }
 
     // Feeds the script one key per sleep of the routine. A script that runs out before the
@@ -61,7 +52,7 @@ class LineInput : public ::testing::Test {
     void run(Script script, int count = 1, int finish_line = 1) {
         size_t next = 0;
         int idle = 0;
-        vp.vp.on_sleep = [&](int) {
+        vp.on_sleep = [&](int) {
             if (on_wait) on_wait();
             if (stop_flag || !kbd_queue_empty()) return;
             if (next < script.codes.size()) {
@@ -74,7 +65,7 @@ class LineInput : public ::testing::Test {
         };
         inp_vars() = vars;
         inp_read_line(count, finish_line);
-        vp.vp.on_sleep = nullptr;
+        vp.on_sleep = nullptr;
         used_all_keys = next == script.codes.size();
     }
 
@@ -102,7 +93,6 @@ class LineInput : public ::testing::Test {
         return std::string(reinterpret_cast<const char*>(s->data), s->len);
     }
 
-    VirtualPlatformGuard vp;
     InputVarList vars;
     std::function<void()> on_wait;
     bool used_all_keys = false;
@@ -364,11 +354,11 @@ TEST_F(LineInput, arrows_function_keys_and_cursor_control_codes_do_nothing) {
 TEST_F(LineInput, bell_sounds_without_joining_the_line_and_escape_is_typed) {
     RtString* s = rts_new(0, 0);
     vars[1] = {inp_type_string, s};
-    vp.vp.record_sleeps = true;
+    vp.record_sleeps = true;
     run(Script().text("a").key(7).key(27).key(enter));
     EXPECT_EQ(str(s), "a\x1b");
     EXPECT_EQ(txt_write_page()->cell(1, 2).code, 27);
-    EXPECT_NE(std::find(vp.vp.sleeps.begin(), vp.vp.sleeps.end(), 250), vp.vp.sleeps.end());
+    EXPECT_NE(std::find(vp.sleeps.begin(), vp.sleeps.end(), 250), vp.sleeps.end());
 }
 
 TEST_F(LineInput, backspace_over_a_comma_clears_the_removed_fields_target) {

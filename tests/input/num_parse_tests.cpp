@@ -2,6 +2,7 @@
 
 #include "base/platform_virtual.h"
 #include "errors/errors.h"
+#include "tests/flags_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,18 +12,11 @@
 
 namespace {
 
-class NumParse : public ::testing::Test {
+class NumParse : public VirtualWorld {
   protected:
-    void SetUp() override {
-        rts_store_init();
-        pending_error = 0;
-    }
-    void TearDown() override { pending_error = 0; }
-
     static long double parse(const std::string& text) {
         return num_parse(rts_from_bytes(text.data(), static_cast<int32_t>(text.size())));
     }
-    VirtualPlatformGuard vp;
 };
 
 struct ParseCase {

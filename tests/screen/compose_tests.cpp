@@ -18,8 +18,6 @@ constexpr uint32_t black = 0xFF000000u, grey = 0xFFAAAAAAu, blue = 0xFF0000AAu,
 class Compose : public VirtualWorld {
   protected:
     Compose() {
-        txt_screen_init();
-        compose_reset();
         compose_init();
         page = txt_display_page();
     }

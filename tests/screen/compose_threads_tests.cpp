@@ -16,12 +16,7 @@ namespace {
 
 class ComposeThreads : public VirtualWorld {
   protected:
-    ComposeThreads() {
-        rts_store_init();
-        txt_screen_init();
-        compose_reset();
-        compose_init();
-    }
+    ComposeThreads() { compose_init(); }
     ~ComposeThreads() override { compose_reset(); }
 };
 

@@ -16,7 +16,6 @@ namespace {
 
 class NumberText : public VirtualWorld {
   protected:
-    NumberText() { rts_store_init(); }
     ~NumberText() override { rts_release_temps(0); }
 };
 

@@ -11,11 +11,6 @@
 
 class ScreenTest : public VirtualWorld {
   protected:
-    ScreenTest() {
-        rts_store_init();
-        txt_screen_init();
-    }
-
     static ScreenPage& page() { return *txt_write_page(); }
 
     // The characters of row r of page p, trailing spaces removed.

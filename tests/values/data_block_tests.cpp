@@ -23,11 +23,7 @@ std::string text(const RtString* s) {
 
 class DataBlockTest : public VirtualWorld {
   protected:
-    void SetUp() override {
-        rts_store_init();
-        data_reset();
-        target = rts_new(0, 0);
-    }
+    void SetUp() override { target = rts_new(0, 0); }
     // The block keeps a pointer into its text: the text lives in the fixture.
     DataBlock block_of(const std::string& items) {
         storage = items;

@@ -13,16 +13,10 @@ namespace {
 
 class SeedPrompt : public VirtualWorld {
   protected:
+    // Called again for each case of a table: every case starts from a fresh runtime.
     void SetUp() override {
+        runtime_reset();
         vp.record_sleeps = false;
-        rts_store_init();
-        txt_screen_init();
-        kbd_reset();
-        rnd_restart();
-    }
-    void TearDown() override {
-        kbd_reset();
-        rnd_restart();
     }
 
     // Types keys one per sleep of line input; a script that runs dry stops the program.

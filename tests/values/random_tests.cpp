@@ -10,8 +10,6 @@ namespace {
 
 class RandomTest : public VirtualWorld {
   protected:
-    void SetUp() override { rnd_restart(); }
-    void TearDown() override { rnd_restart(); }
 };
 
 float of_state(uint32_t state) {

@@ -51,7 +51,6 @@ uint32_t live_heap_entries() {
 
 class StringStoreTest : public VirtualWorld {
   protected:
-    void SetUp() override { rts_store_init(); }
     const StringStore& store = rts_store();
 };
 

@@ -28,7 +28,6 @@ RtString* fresh(const char* value) {
 
 class StringFunctionsTest : public VirtualWorld {
   protected:
-    void SetUp() override { rts_store_init(); }
 };
 
 struct Substring {

@@ -8,7 +8,6 @@ namespace {
 
 class TimeTextTest : public VirtualWorld {
   protected:
-    void SetUp() override { rts_store_init(); }
 };
 
 std::string text(const RtString* s) {

@@ -1,0 +1,68 @@
+#include "runtime/runtime.h"
+
+#include "base/flags.h"
+#include "errors/errors.h"
+#include "input/keys.h"
+#include "runtime/host.h"
+#include "runtime/program.h"
+#include "screen/compose.h"
+#include "screen/text_screen.h"
+#include "sound/sound.h"
+#include "values/data_block.h"
+#include "values/random.h"
+#include "values/rt_string.h"
+
+namespace {
+void flags_reset() {
+    process_flags_reset();
+    pending_error.store(0, std::memory_order_relaxed);
+    error_statement.store(0, std::memory_order_relaxed);
+}
+} // namespace
+
+void runtime_reset() {
+    flags_reset();
+    rts_store_init();
+    txt_screen_init();
+    kbd_reset();
+    rnd_restart();
+    data_reset();
+    gosub_stack().depth = 0;
+    snd_reset();
+    compose_reset();
+}
+
+Runtime::Runtime(Platform& platform, AudioDevice& audio) {
+    platform_install(&platform);
+    snd_install_device(&audio);
+    runtime_reset();
+}
+
+Runtime::~Runtime() {
+    // The records stay as the run left them, for whoever looks at them next; a new Runtime
+    // starts from fresh ones.
+    flags_reset();
+    snd_install_device(nullptr);
+    platform_install(nullptr);
+}
+
+bool Runtime::start(FrontEnd* front_end) {
+    snd_init();
+    if (front_end && !front_end->open()) {
+        snd_close();
+        return false;
+    }
+    host_enter_program_folder();
+    var_arena_init();
+    compose_init();
+    host_seed_keyboard();
+    return true;
+}
+
+void Runtime::run_program(void (*program)()) {
+    program_thread_main(program);
+}
+
+void Runtime::shut_down() {
+    host_shutdown();
+}

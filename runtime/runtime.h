@@ -1,0 +1,34 @@
+// The one owner of the runtime's state. Every folder keeps its state in one record of its own
+// (the flags, the pending error, the string store, the screen's pages, the keys, the random
+// numbers, the data block, the GOSUB stack, sound and composition); a Runtime brings all of
+// them to their start state when it is made and puts the platform and the audio device in place
+// for its lifetime. The real program, the headless runner and the
+// test fixtures all make one and start it the same way. One exists at a time.
+#pragma once
+
+#include "base/platform.h"
+#include "runtime/front_end.h"
+#include "sound/audio_device.h"
+
+class Runtime {
+  public:
+    Runtime(Platform& platform, AudioDevice& audio);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // Start-up before any thread runs: the audio device opened (no device ends the process
+    // with 111, no context with 222), the front end opened (false when it cannot run here;
+    // nullptr for none), the program's folder, the variable arena, the drawing fonts and the
+    // keyboard's state.
+    bool start(FrontEnd* front_end);
+
+    // The program thread's whole life: the arithmetic set-up, then program, then the stop.
+    [[noreturn]] void run_program(void (*program)());
+    // The orderly end: stops the program thread at its next check, closes the audio device and
+    // ends the process with exit code 0.
+    [[noreturn]] void shut_down();
+};
+
+// Every record back to its start state; nothing may run on another thread meanwhile.
+void runtime_reset();
