@@ -81,10 +81,11 @@ TEST_P(DialogClose, the_process_ends_with_code_0_once_the_dialog_is_answered) {
         std::this_thread::yield();
     EXPECT_TRUE(platform.open.load()) << "no dialog";
     exit_request.fetch_or(1); // the window's close box
-    // The shutdown is under way and has waited a good while for the program thread.
-    while (shutdown_waits.load() < 200 && Clock::now() < limit)
+    // The shutdown is under way and has waited half a minute of virtual time for the program
+    // thread.
+    while (shutdown_waits.load() < 2000 && !ended.load() && Clock::now() < limit)
         std::this_thread::yield();
-    EXPECT_GE(shutdown_waits.load(), 200) << "the shutdown never started";
+    EXPECT_GE(shutdown_waits.load(), 2000) << "the shutdown did not keep waiting";
     EXPECT_FALSE(ended.load()) << "the process ended with the dialog still open";
     EXPECT_FALSE(parked.load());
 
