@@ -64,116 +64,116 @@ long double convert_unsigned(uint64_t v, int size) {
     return static_cast<long double>(v);
 }
 
-FieldCheck check_float(const uint8_t* f, int32_t length, int size, const FloatLimits& lim) {
-    if (length == 0) return valid();
-    if (f[0] == '&') {
-        uint64_t v = 0;
-        if (inp_prefix_value(f, length, v) == 0) return invalid();
-        return valid(convert_unsigned(v, size));
-    }
-    int32_t i = 0;
-    if (f[0] == '-') {
-        if (length == 1) return valid();
-        i = 1;
-    }
-
-    int int_digits = 0, fraction_digits = 0, leading_zeros = 0, significant = 0;
-    char leading[8];
+// A decimal field as the scan found it.
+struct DecimalField {
+    int int_digits = 0, fraction_digits = 0;
+    int leading_zeros = 0; // fraction zeros before the first non-zero fraction digit
+    int significant = 0;   // significant digits seen
+    char leading[8];       // the first of them, for the magnitude check
     bool nonzero_fraction = false;
     int64_t exponent = 0;
-    int32_t d_letter = -1;
-    auto note_significant = [&](uint8_t c) {
+    int32_t d_letter = -1; // where a D exponent letter stands: the conversion reads it as E
+
+    void note_significant(uint8_t c) {
         if (significant < 8) leading[significant] = static_cast<char>(c);
         ++significant;
-    };
+    }
+};
 
-    int32_t j = i;
-    enum { to_magnitude, to_fraction, to_exponent } next = to_magnitude;
+// Where the scan goes after one part of the field.
+enum class Next { invalid, lone_zero, fraction, exponent, end };
+
+// The integer part from i (past any sign); j ends on the point or the exponent letter. A leading
+// 0 is the whole field or comes right before the point.
+Next scan_integer_part(const uint8_t* f, int32_t length, int32_t i, int32_t& j, DecimalField& d) {
+    j = i;
     if (f[i] == '0') {
-        if (i == length - 1) return valid(); // the target stays 0, nothing converted
-        if (f[i + 1] != '.') return invalid();
+        if (i == length - 1) return Next::lone_zero;
+        if (f[i + 1] != '.') return Next::invalid;
         j = i + 1;
-        next = to_fraction;
-    } else {
-        for (; j < length; ++j) {
-            const uint8_t c = f[j];
-            if (is_exponent_letter(c)) {
-                if (j == i) return invalid();
-                next = to_exponent;
-                break;
-            }
-            if (c == '.') {
-                next = to_fraction;
-                break;
-            }
-            if (!is_digit(c)) return invalid();
-            ++int_digits;
-            note_significant(c);
-        }
+        return Next::fraction;
     }
-
-    if (next == to_fraction) {
-        next = to_magnitude;
-        for (++j; j < length; ++j) {
-            const uint8_t c = f[j];
-            if (is_exponent_letter(c)) {
-                if (significant == 0 || f[j - 1] == '.') return invalid();
-                next = to_exponent;
-                break;
-            }
-            if (!is_digit(c)) return invalid();
-            ++fraction_digits;
-            if (!nonzero_fraction) {
-                if (c == '0')
-                    ++leading_zeros;
-                else
-                    nonzero_fraction = true;
-            }
-            if (significant > 0 || c != '0') note_significant(c);
-        }
+    for (; j < length; ++j) {
+        const uint8_t c = f[j];
+        if (is_exponent_letter(c)) return j == i ? Next::invalid : Next::exponent;
+        if (c == '.') return Next::fraction;
+        if (!is_digit(c)) return Next::invalid;
+        ++d.int_digits;
+        d.note_significant(c);
     }
+    return Next::end;
+}
 
-    if (next == to_exponent) {
-        if (f[j] == 'D' || f[j] == 'd') {
-            if (!lim.allow_d) return invalid();
-            d_letter = j;
+// The fraction after the point at j; j ends on the exponent letter. An exponent needs a
+// significant digit and a digit right before it.
+Next scan_fraction(const uint8_t* f, int32_t length, int32_t& j, DecimalField& d) {
+    for (++j; j < length; ++j) {
+        const uint8_t c = f[j];
+        if (is_exponent_letter(c))
+            return d.significant == 0 || f[j - 1] == '.' ? Next::invalid : Next::exponent;
+        if (!is_digit(c)) return Next::invalid;
+        ++d.fraction_digits;
+        if (!d.nonzero_fraction) {
+            if (c == '0')
+                ++d.leading_zeros;
+            else
+                d.nonzero_fraction = true;
         }
+        if (d.significant > 0 || c != '0') d.note_significant(c);
+    }
+    return Next::end;
+}
+
+// The exponent from its letter at j: a D only where the target allows it, an optional sign,
+// digits without a leading zero.
+bool scan_exponent(const uint8_t* f, int32_t length, int32_t j, bool allow_d, DecimalField& d) {
+    if (f[j] == 'D' || f[j] == 'd') {
+        if (!allow_d) return false;
+        d.d_letter = j;
+    }
+    ++j;
+    bool negative = false;
+    if (j < length && (f[j] == '-' || f[j] == '+')) {
+        negative = f[j] == '-';
         ++j;
-        bool negative = false;
-        if (j < length && (f[j] == '-' || f[j] == '+')) {
-            negative = f[j] == '-';
-            ++j;
-        }
-        if (j < length && f[j] == '0' && j + 1 < length) return invalid();
-        for (; j < length; ++j) {
-            if (!is_digit(f[j])) return invalid();
-            exponent = std::min(exponent * 10 + (f[j] - '0'), exponent_cap);
-        }
-        if (negative) exponent = -exponent;
     }
-
-    if (lim.magnitude_check) {
-        // A lone fraction zero (12345678.0) neither adds a digit nor moves the magnitude.
-        if (leading_zeros == 1 && fraction_digits == 1) leading_zeros = fraction_digits = 0;
-        if (leading_zeros > lim.max_leading_zeros) return invalid();
-        if (int_digits > 0 || fraction_digits > leading_zeros) {
-            int64_t m = int_digits > 0 ? int_digits : -leading_zeros;
-            m += exponent;
-            const int shown = std::min(significant, 8);
-            if (m > lim.top_m) return invalid();
-            if (m == lim.top_m && compare_leading(leading, shown, lim.top_digits) > 0)
-                return invalid();
-            if (fraction_digits > 0) {
-                const int digits = int_digits == 0 ? fraction_digits - leading_zeros
-                                                   : int_digits + fraction_digits;
-                if (digits > lim.max_digits) return invalid();
-            }
-            if (m < lim.low_m) return invalid();
-            if (m == lim.low_m && compare_leading(leading, shown, lim.low_digits) < 0)
-                return invalid();
-        }
+    if (j < length && f[j] == '0' && j + 1 < length) return false;
+    for (; j < length; ++j) {
+        if (!is_digit(f[j])) return false;
+        d.exponent = std::min(d.exponent * 10 + (f[j] - '0'), exponent_cap);
     }
+    if (negative) d.exponent = -d.exponent;
+    return true;
+}
 
+// Whether the value stays between the smallest subnormal and the largest finite value of the
+// target, judged by its decimal magnitude and leading digits, with no more digits than the
+// target holds.
+bool within_magnitude(const DecimalField& d, const FloatLimits& lim) {
+    int leading_zeros = d.leading_zeros, fraction_digits = d.fraction_digits;
+    // A lone fraction zero (12345678.0) neither adds a digit nor moves the magnitude.
+    if (leading_zeros == 1 && fraction_digits == 1) leading_zeros = fraction_digits = 0;
+    if (leading_zeros > lim.max_leading_zeros) return false;
+    if (d.int_digits > 0 || fraction_digits > leading_zeros) {
+        int64_t m = d.int_digits > 0 ? d.int_digits : -leading_zeros;
+        m += d.exponent;
+        const int shown = std::min(d.significant, 8);
+        if (m > lim.top_m) return false;
+        if (m == lim.top_m && compare_leading(d.leading, shown, lim.top_digits) > 0) return false;
+        if (fraction_digits > 0) {
+            const int digits = d.int_digits == 0 ? fraction_digits - leading_zeros
+                                                 : d.int_digits + fraction_digits;
+            if (digits > lim.max_digits) return false;
+        }
+        if (m < lim.low_m) return false;
+        if (m == lim.low_m && compare_leading(d.leading, shown, lim.low_digits) < 0) return false;
+    }
+    return true;
+}
+
+// The field converted in the C locale at the target's precision, with a D exponent letter read
+// as E.
+FieldCheck convert_decimal(const uint8_t* f, int32_t length, int size, int32_t d_letter) {
     char text[512];
     const int32_t n = std::min<int32_t>(length, sizeof text - 1);
     std::memcpy(text, f, n);
@@ -188,6 +188,33 @@ FieldCheck check_float(const uint8_t* f, int32_t length, int size, const FloatLi
     // overflows its type must never reach the program.
     if (std::isinf(value)) return invalid();
     return valid(value);
+}
+
+// A field for a floating-point target: a radix-prefixed integer, or a decimal number scanned
+// part by part (integer part, fraction, exponent), checked for magnitude and converted.
+FieldCheck check_float(const uint8_t* f, int32_t length, int size, const FloatLimits& lim) {
+    if (length == 0) return valid();
+    if (f[0] == '&') {
+        uint64_t v = 0;
+        if (inp_prefix_value(f, length, v) == 0) return invalid();
+        return valid(convert_unsigned(v, size));
+    }
+    int32_t i = 0;
+    if (f[0] == '-') {
+        if (length == 1) return valid();
+        i = 1;
+    }
+
+    DecimalField d;
+    int32_t j = i;
+    Next next = scan_integer_part(f, length, i, j, d);
+    if (next == Next::lone_zero) return valid(); // the target stays 0, nothing converted
+    if (next == Next::fraction) next = scan_fraction(f, length, j, d);
+    if (next == Next::exponent)
+        next = scan_exponent(f, length, j, lim.allow_d, d) ? Next::end : Next::invalid;
+    if (next == Next::invalid) return invalid();
+    if (lim.magnitude_check && !within_magnitude(d, lim)) return invalid();
+    return convert_decimal(f, length, size, d.d_letter);
 }
 
 // Radix-prefixed integers: the value must fit the target and the text may hold no more digits

@@ -1,6 +1,7 @@
-// inp_read_line: entry (page snapshots, targets cleared), the main loop (split the line, check
-// the field being typed, wait for a key and handle it), taking back the last character by
-// redrawing the line from the snapshot, and the finish on Enter.
+// inp_read_line: entry (begin_line: page snapshots, targets cleared), the main loop
+// (line_is_valid: split the line, check the field being typed; next_key and handle_key), taking
+// back the last character by redrawing the line from the snapshot, and the finish on Enter
+// (finish_input).
 #include "input/line_input.h"
 
 #include "base/flags.h"
@@ -129,6 +130,15 @@ struct LineEditor {
     int32_t real_page = 0, snapshot = 0, work = 0;
     Cursor start{};
     RtString* scratch = nullptr; // one character, for echoing
+    ScreenPage* page = nullptr;  // the write page at entry
+    int count = 0;
+    bool whole_line = false;
+    uint32_t level = 0; // the temporaries above it are the keyboard's, released after each poll
+    int fields_shown = 1;
+    int pending_tabs = 0; // spaces still owed for a Tab
+    // What the finish puts back.
+    int32_t saved_switch = 0, saved_source = 0;
+    uint8_t saved_visible = 0;
 
     void print_char(uint8_t c) {
         scratch->data[0] = c;
@@ -150,6 +160,119 @@ struct LineEditor {
     }
 };
 
+// Entry: the display is composed every cycle while the line is typed, the source page follows
+// the write page, two copies of the page (the snapshot to redraw from and a work page) are made,
+// the cursor is shown and the targets cleared. False after error 516 or 517.
+bool begin_line(LineEditor& ed, int count) {
+    ed.saved_switch = display_switch.exchange(1, std::memory_order_relaxed);
+    ed.saved_source = txt_source_page_handle();
+    ed.real_page = txt_write_page_handle();
+    txt_set_source_page(ed.real_page);
+    ed.snapshot = txt_page_snapshot();
+    if (ed.snapshot == -1) {
+        err_raise(516);
+        return false;
+    }
+    ed.work = txt_page_snapshot();
+    if (ed.work == -1) {
+        err_raise(517);
+        return false;
+    }
+    ed.page = txt_write_page();
+    ed.start = cursor_of(*ed.page);
+
+    ed.level = rts_temp_level();
+    ed.count = count;
+    ed.whole_line = count >= 1 && (vars[1].type_code & inp_type_string) &&
+                    (vars[1].type_code & inp_type_whole_line);
+    ed.saved_visible = ed.page->cursor_visible;
+    ed.page->cursor_visible = 1;
+    ed.scratch = rts_new(1, 0);
+    for (int i = 1; i <= count; ++i)
+        clear_target(vars[i]);
+    return true;
+}
+
+// Splits the line and checks the field being typed, which is stored when valid.
+bool line_is_valid(LineEditor& ed) {
+    const LineSplit split = split_line(ed.line, ed.length, ed.count, ed.whole_line);
+    if (!split.valid) return false;
+    // A Backspace that removed whole fields clears their targets again, so that the targets
+    // always hold the values of the line as it stands.
+    for (int i = split.fields + 1; i <= std::min(ed.fields_shown, ed.count); ++i)
+        clear_target(vars[i]);
+    ed.fields_shown = split.fields;
+    if (split.fields > ed.count) return true;
+    return check_and_store(vars[split.fields], ed.line + split.last_start, split.last_length);
+}
+
+// The next key: a space owed by a Tab, else the next one-byte key, polled every 10 ms. False as
+// soon as stop_flag is seen.
+bool next_key(LineEditor& ed, uint8_t& key) {
+    for (;;) {
+        if (ed.pending_tabs > 0) {
+            --ed.pending_tabs;
+            key = ' ';
+        } else {
+            host_sleep(10);
+            RtString* k = kbd_inkey();
+            const int32_t k_length = k->len;
+            key = k_length > 0 ? k->data[0] : 0;
+            rts_release_temps(ed.level);
+            if (stop_flag.load(std::memory_order_relaxed)) return false;
+            if (k_length != 1) continue; // nothing typed, or an extended key
+        }
+        return !stop_flag.load(std::memory_order_relaxed);
+    }
+}
+
+enum class KeyOutcome { next_key, check_line, enter };
+
+// Edits the line by one key. A Backspace on an empty line waits for the next key; every other
+// key but Enter goes back to the checks.
+KeyOutcome handle_key(LineEditor& ed, uint8_t key) {
+    switch (key) {
+    case 13: return KeyOutcome::enter;
+    case 8: // Backspace
+        if (ed.length == 0) return KeyOutcome::next_key;
+        ed.take_back();
+        break;
+    case 9: ed.pending_tabs = 8 - ed.length % 8; break;
+    case 7: ed.print_char(7); break; // the bell: heard, not typed
+    case 10:
+    case 11:
+    case 12:
+    case 28:
+    case 29:
+    case 30:
+    case 31: break;
+    default:
+        if (ed.length >= max_line) break;
+        ed.line[ed.length++] = key;
+        ed.print_char(key);
+        break;
+    }
+    return KeyOutcome::check_line;
+}
+
+// The finish on Enter: the line ended on the screen when asked, the page copies released, the
+// cursor and source page put back. A display that was not composed before is composed once
+// more, and the line waits until the composer has done so.
+void finish_input(LineEditor& ed, int finish_line) {
+    if ((finish_line & 0xFF) && !ed.page->to_console) txt_print(rts_empty(), 1);
+    rts_free(ed.scratch);
+    ed.page->cursor_visible = ed.saved_visible;
+    txt_page_free(ed.snapshot);
+    txt_page_free(ed.work);
+    if (ed.saved_switch == 0) {
+        display_switch.store(-1, std::memory_order_relaxed);
+        while (display_switch.load(std::memory_order_relaxed) != 0 &&
+               !stop_flag.load(std::memory_order_relaxed))
+            host_sleep(1);
+    }
+    txt_set_source_page(ed.saved_source);
+}
+
 } // namespace
 
 InputVarList& inp_vars() {
@@ -159,109 +282,22 @@ InputVarList& inp_vars() {
 void inp_read_line(int count, int finish_line) {
     if (err_pending()) return;
     count = std::clamp(count, 0, InputVarList::max_entries);
-
-    const int32_t saved_switch = display_switch.exchange(1, std::memory_order_relaxed);
-    const int32_t saved_source = txt_source_page_handle();
     LineEditor ed;
-    ed.real_page = txt_write_page_handle();
-    txt_set_source_page(ed.real_page);
-    ed.snapshot = txt_page_snapshot();
-    if (ed.snapshot == -1) {
-        err_raise(516);
-        return;
-    }
-    ed.work = txt_page_snapshot();
-    if (ed.work == -1) {
-        err_raise(517);
-        return;
-    }
-    ScreenPage& page = *txt_write_page();
-    ed.start = cursor_of(page);
-
-    const uint32_t level = rts_temp_level();
-    const bool whole_line = count >= 1 && (vars[1].type_code & inp_type_string) &&
-                            (vars[1].type_code & inp_type_whole_line);
-    const uint8_t saved_visible = page.cursor_visible;
-    page.cursor_visible = 1;
-    ed.scratch = rts_new(1, 0);
-    for (int i = 1; i <= count; ++i)
-        clear_target(vars[i]);
-
-    int fields_shown = 1;
-    int pending_tabs = 0;
+    if (!begin_line(ed, count)) return;
     for (;;) {
-        const LineSplit split = split_line(ed.line, ed.length, count, whole_line);
-        bool valid = split.valid;
-        if (valid) {
-            // A Backspace that removed whole fields clears their targets again, so that the
-            // targets always hold the values of the line as it stands.
-            for (int i = split.fields + 1; i <= std::min(fields_shown, count); ++i)
-                clear_target(vars[i]);
-            fields_shown = split.fields;
-            if (split.fields <= count)
-                valid = check_and_store(vars[split.fields], ed.line + split.last_start,
-                                        split.last_length);
-        }
-        if (!valid) {
+        if (!line_is_valid(ed)) {
             ed.take_back();
             continue;
         }
-
-        // Wait for a key and handle it; only keys that change the line go back to the checks.
-        bool waiting = true;
-        while (waiting) {
+        KeyOutcome outcome;
+        do {
             uint8_t key;
-            if (pending_tabs > 0) {
-                --pending_tabs;
-                key = ' ';
-            } else {
-                host_sleep(10);
-                RtString* k = kbd_inkey();
-                const int32_t k_length = k->len;
-                key = k_length > 0 ? k->data[0] : 0;
-                rts_release_temps(level);
-                if (stop_flag.load(std::memory_order_relaxed)) return;
-                if (k_length != 1) continue; // nothing typed, or an extended key
-            }
-            if (stop_flag.load(std::memory_order_relaxed)) return;
-            waiting = false;
-            switch (key) {
-            case 13: { // Enter
-                if ((finish_line & 0xFF) && !page.to_console) txt_print(rts_empty(), 1);
-                rts_free(ed.scratch);
-                page.cursor_visible = saved_visible;
-                txt_page_free(ed.snapshot);
-                txt_page_free(ed.work);
-                if (saved_switch == 0) {
-                    display_switch.store(-1, std::memory_order_relaxed);
-                    while (display_switch.load(std::memory_order_relaxed) != 0 &&
-                           !stop_flag.load(std::memory_order_relaxed))
-                        host_sleep(1);
-                }
-                txt_set_source_page(saved_source);
-                return;
-            }
-            case 8: // Backspace
-                if (ed.length == 0)
-                    waiting = true;
-                else
-                    ed.take_back();
-                break;
-            case 9: pending_tabs = 8 - ed.length % 8; break;
-            case 7: ed.print_char(7); break; // the bell: heard, not typed
-            case 10:
-            case 11:
-            case 12:
-            case 28:
-            case 29:
-            case 30:
-            case 31: break;
-            default:
-                if (ed.length >= max_line) break;
-                ed.line[ed.length++] = key;
-                ed.print_char(key);
-                break;
-            }
+            if (!next_key(ed, key)) return;
+            outcome = handle_key(ed, key);
+        } while (outcome == KeyOutcome::next_key);
+        if (outcome == KeyOutcome::enter) {
+            finish_input(ed, finish_line);
+            return;
         }
     }
 }

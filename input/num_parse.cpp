@@ -1,5 +1,6 @@
-// num_parse: a scan that collects the significant digits, the decimal position and the
-// exponent, then either the exact 64-bit integer or a normalised text for the C conversion.
+// num_parse: a scan (scan_number, one mark or digit at a time) that collects the significant
+// digits, the decimal position and the exponent, then either the exact 64-bit integer or a
+// normalised text for the C conversion (convert_digits).
 #include "input/num_parse.h"
 
 #include "errors/errors.h"
@@ -52,13 +53,16 @@ long double radix_literal(const uint8_t* p, const uint8_t* end, int radix) {
     return static_cast<long double>(static_cast<int64_t>(value));
 }
 
-} // namespace
+// The value of a text whose number starts with an ampersand: &O and &H literals, else 0.
+long double ampersand_literal(const uint8_t* p, const uint8_t* end) {
+    if (end - p < 3) return 0;
+    if (p[1] == 'O' || p[1] == 'o') return radix_literal(p + 2, end, 8);
+    if (p[1] == 'H' || p[1] == 'h') return radix_literal(p + 2, end, 16);
+    return 0;
+}
 
-long double num_parse(RtString* text) {
-    if (text == nullptr || text->len <= 0) return 0;
-    const uint8_t* p = text->data;
-    const uint8_t* const end = p + text->len;
-
+// What the scan of a decimal number collects.
+struct NumberScan {
     int64_t integer = 0;
     bool integer_overflow = false;
     char digits[max_significant];
@@ -69,82 +73,111 @@ long double num_parse(RtString* text) {
     int exponent_digits = 0;
     bool negative = false, negative_exponent = false;
     Phase phase = start;
+};
 
+// A sign, the decimal point or an exponent letter; false where it cannot continue the number.
+bool take_mark(NumberScan& n, uint8_t c) {
+    if (c == '-' || c == '+') {
+        if (n.phase == start) {
+            n.negative = c == '-';
+            n.phase = integer_part;
+        } else if (n.phase == exponent_letter) {
+            n.negative_exponent = c == '-';
+            n.phase = exponent_part;
+        } else {
+            return false;
+        }
+        return true;
+    }
+    if (c == '.') {
+        if (n.phase >= fraction_part) return false;
+        n.phase = fraction_part;
+        return true;
+    }
+    if (n.phase >= exponent_letter) return false;
+    n.phase = exponent_letter;
+    return true;
+}
+
+// A digit: a significant digit of the integer part (also kept as the exact integer while it
+// fits) or of the fraction, or an exponent digit. Leading zeros only move the decimal position.
+// False once the exponent has all the digits it may have.
+bool take_digit(NumberScan& n, uint8_t c) {
+    const int d = c - '0';
+    if (n.phase <= integer_part) {
+        n.phase = integer_part;
+        if (d == 0 && n.significant == 0) return true;
+        ++n.decimal_position;
+        if (n.stored < max_significant) n.digits[n.stored++] = static_cast<char>(c);
+        ++n.significant;
+        if (n.integer > (INT64_MAX - d) / 10) n.integer_overflow = true;
+        if (!n.integer_overflow) n.integer = n.integer * 10 + d;
+    } else if (n.phase == fraction_part) {
+        if (d == 0 && n.significant == 0) {
+            --n.decimal_position;
+            return true;
+        }
+        if (n.stored < max_significant) n.digits[n.stored++] = static_cast<char>(c);
+        ++n.significant;
+    } else {
+        n.phase = exponent_part;
+        if (d == 0 && n.exponent_digits == 0) return true;
+        if (n.exponent_digits == max_exponent_digits) return false;
+        n.exponent = n.exponent * 10 + d;
+        ++n.exponent_digits;
+    }
+    return true;
+}
+
+// Scans up to the first character that cannot continue the number; blanks are skipped
+// anywhere. Returns the ampersand when one starts the number, else nullptr.
+const uint8_t* scan_number(const uint8_t* p, const uint8_t* end, NumberScan& n) {
     for (; p < end; ++p) {
         const uint8_t c = *p;
         if (c == ' ' || c == '\t') continue;
         if (c == '&') {
-            if (phase != start) break;
-            if (end - p < 3) return 0;
-            if (p[1] == 'O' || p[1] == 'o') return radix_literal(p + 2, end, 8);
-            if (p[1] == 'H' || p[1] == 'h') return radix_literal(p + 2, end, 16);
-            return 0;
+            if (n.phase != start) break;
+            return p;
         }
-        if (c == '-' || c == '+') {
-            if (phase == start) {
-                negative = c == '-';
-                phase = integer_part;
-            } else if (phase == exponent_letter) {
-                negative_exponent = c == '-';
-                phase = exponent_part;
-            } else {
-                break;
-            }
-            continue;
-        }
-        if (c == '.') {
-            if (phase >= fraction_part) break;
-            phase = fraction_part;
-            continue;
-        }
-        if (c == 'D' || c == 'E' || c == 'd' || c == 'e') {
-            if (phase >= exponent_letter) break;
-            phase = exponent_letter;
+        if (c == '-' || c == '+' || c == '.' || c == 'D' || c == 'E' || c == 'd' || c == 'e') {
+            if (!take_mark(n, c)) break;
             continue;
         }
         if (c < '0' || c > '9') break;
-        const int d = c - '0';
-        if (phase <= integer_part) {
-            phase = integer_part;
-            if (d == 0 && significant == 0) continue;
-            ++decimal_position;
-            if (stored < max_significant) digits[stored++] = static_cast<char>(c);
-            ++significant;
-            if (integer > (INT64_MAX - d) / 10) integer_overflow = true;
-            if (!integer_overflow) integer = integer * 10 + d;
-        } else if (phase == fraction_part) {
-            if (d == 0 && significant == 0) {
-                --decimal_position;
-                continue;
-            }
-            if (stored < max_significant) digits[stored++] = static_cast<char>(c);
-            ++significant;
-        } else {
-            phase = exponent_part;
-            if (d == 0 && exponent_digits == 0) continue;
-            if (exponent_digits == max_exponent_digits) break;
-            exponent = exponent * 10 + d;
-            ++exponent_digits;
-        }
+        if (!take_digit(n, c)) break;
     }
+    return nullptr;
+}
 
-    if (significant == 0) return 0;
-    // Past 19 digits the integer no longer fits; the text conversion then rounds it instead.
-    if (exponent == 0 && significant == decimal_position && !integer_overflow)
-        return static_cast<long double>(negative ? -integer : integer);
-
-    if (negative_exponent) exponent = -exponent;
-    // Digits past the store only add precision that extended precision cannot hold anyway.
+// The scanned number as a normalised text (d.dddEn) converted at extended precision in the C
+// locale. Digits past the store only add precision that extended precision cannot hold anyway.
+long double convert_digits(const NumberScan& n) {
+    const int64_t exponent = n.negative_exponent ? -n.exponent : n.exponent;
     char built[max_significant + 48];
-    int n = 0;
-    if (negative) built[n++] = '-';
-    built[n++] = digits[0];
-    if (stored > 1) {
-        built[n++] = '.';
-        for (int i = 1; i < stored; ++i)
-            built[n++] = digits[i];
+    int k = 0;
+    if (n.negative) built[k++] = '-';
+    built[k++] = n.digits[0];
+    if (n.stored > 1) {
+        built[k++] = '.';
+        for (int i = 1; i < n.stored; ++i)
+            built[k++] = n.digits[i];
     }
-    std::snprintf(built + n, sizeof built - n, "E%lld",
-                  static_cast<long long>(exponent + decimal_position - 1));
+    std::snprintf(built + k, sizeof built - k, "E%lld",
+                  static_cast<long long>(exponent + n.decimal_position - 1));
     return strtold_l(built, nullptr, c_locale());
+}
+
+} // namespace
+
+long double num_parse(RtString* text) {
+    if (text == nullptr || text->len <= 0) return 0;
+    const uint8_t* const end = text->data + text->len;
+    NumberScan n;
+    if (const uint8_t* ampersand = scan_number(text->data, end, n))
+        return ampersand_literal(ampersand, end);
+    if (n.significant == 0) return 0;
+    // Past 19 digits the integer no longer fits; the text conversion then rounds it instead.
+    if (n.exponent == 0 && n.significant == n.decimal_position && !n.integer_overflow)
+        return static_cast<long double>(n.negative ? -n.integer : n.integer);
+    return convert_digits(n);
 }

@@ -1,8 +1,8 @@
 // Frame composition, on the host thread.
 //
 // compose_frame: answer_hold -> compose_text_page:
-//   free_superseded -> (ring full? skip) -> read_page + change detection -> take_slot ->
-//   copy the previous frame -> draw the cells that changed -> publish.
+//   free_superseded -> (ring full? skip) -> read_page -> detect_changes -> take_slot ->
+//   copy the previous frame -> draw_changed_cells -> remember_frame -> publish.
 //
 // The program thread keeps printing while this runs; cells, palette and cursor fields are read
 // through the page's relaxed atomics. A cell that changes after it was read differs from the
@@ -176,23 +176,18 @@ void draw_cursor(uint32_t* frame, int frame_width, int x, int y, const FontShape
     }
 }
 
-void compose_text_page(const ScreenPage& page) {
-    FrameRing& ring = frame_ring();
-    const int32_t last = ring.last_frame.load(std::memory_order_relaxed);
-    int32_t oldest = free_superseded(ring, ring.oldest_frame.load(std::memory_order_relaxed), last);
-    ring.oldest_frame.store(oldest, std::memory_order_relaxed);
+// What changed since the last frame, and where the cursor is shown now.
+struct FrameChanges {
+    bool phase; // the blink and cursor phase of this frame
+    bool blink_changed, cursor_phase_changed;
+    int cursor_x, cursor_y;
+    bool cursor_moved, cursor_look_changed;
+    bool any; // anything at all to draw
+};
 
-    // A full ring waits for the presentation to catch up.
-    if (last + 1 == (oldest == 1 ? 65 : oldest)) return;
-
-    PageView& v = state.view;
-    read_page(page, v);
-    const FontShape font = font_shape(v.font);
-    const int frame_width = v.width * font.glyph_width;
-    const int frame_height = v.height * font.glyph_height;
-    if (frame_width <= 0 || frame_height <= 0) return;
-
-    // Change detection.
+// Marks the shadow unusable when the cell count, frame size, font or palette changed, so that
+// the whole frame is drawn anew; then compares the phase, the cursor and the cells.
+FrameChanges detect_changes(const PageView& v, int frame_width, int frame_height) {
     const size_t cell_bytes = v.cells.size() * sizeof(TextCell);
     if (cell_bytes != state.shadow_bytes) {
         state.shadow_cells.assign(v.cells.size(), TextCell{});
@@ -208,22 +203,26 @@ void compose_text_page(const ScreenPage& page) {
         std::memcpy(state.shadow_palette, v.palette, sizeof v.palette);
         state.frame_valid = false;
     }
-    const bool phase = (frame_counter.load(std::memory_order_relaxed) & 8) != 0;
-    const bool blink_changed = phase != state.blink_phase;
-    const bool cursor_phase_changed = phase != state.cursor_phase;
-    int cx, cy;
-    cursor_cell(v, cx, cy);
-    const bool cursor_moved = cx != state.cursor_x || cy != state.cursor_y;
-    const bool cursor_look_changed = v.cursor_visible != state.cursor_visible ||
-                                     v.cursor_start != state.cursor_start ||
-                                     v.cursor_stop != state.cursor_stop;
-    const bool changed = !state.frame_valid || blink_changed || cursor_phase_changed ||
-                         cursor_moved || cursor_look_changed ||
-                         std::memcmp(v.cells.data(), state.shadow_cells.data(), cell_bytes) != 0;
-    if (!changed) return;
+    FrameChanges c;
+    c.phase = (frame_counter.load(std::memory_order_relaxed) & 8) != 0;
+    c.blink_changed = c.phase != state.blink_phase;
+    c.cursor_phase_changed = c.phase != state.cursor_phase;
+    cursor_cell(v, c.cursor_x, c.cursor_y);
+    c.cursor_moved = c.cursor_x != state.cursor_x || c.cursor_y != state.cursor_y;
+    c.cursor_look_changed = v.cursor_visible != state.cursor_visible ||
+                            v.cursor_start != state.cursor_start ||
+                            v.cursor_stop != state.cursor_stop;
+    c.any = !state.frame_valid || c.blink_changed || c.cursor_phase_changed || c.cursor_moved ||
+            c.cursor_look_changed ||
+            std::memcmp(v.cells.data(), state.shadow_cells.data(), cell_bytes) != 0;
+    return c;
+}
 
-    // Take the next slot: memory of the oldest superseded frame of the same size, or new.
-    const int32_t s = frame_ring_next(last);
+// Readies slot s for the next frame: the pixels of the oldest superseded frame when they are the
+// same size (oldest then moves past it), else new memory. False when there is no memory now:
+// this frame is skipped and the next one retries.
+bool take_slot(FrameRing& ring, int32_t s, int32_t last, int32_t& oldest, int frame_width,
+               int frame_height) {
     FrameSlot& slot = ring.slot(s);
     if (slot.pixels) platform().exit_process(9090);
     const int64_t byte_size = static_cast<int64_t>(frame_width) * frame_height * 4;
@@ -240,27 +239,30 @@ void compose_text_page(const ScreenPage& page) {
         oldest = frame_ring_next(oldest);
     } else {
         slot.pixels = frame_pixels_alloc(byte_size);
-        if (!slot.pixels) return; // no memory now: this frame is skipped, the next one retries
+        if (!slot.pixels) return false;
     }
+    return true;
+}
 
-    uint32_t* frame = slot.pixels;
-    if (state.frame_valid) std::memcpy(frame, ring.slot(last).pixels, byte_size);
-
-    // Draw every cell that changed or whose blink or cursor look changed.
-    const bool draw_cursor_now = v.cursor_visible && phase;
+// Draws every cell that changed or whose blink or cursor look changed (every cell when the
+// frame starts anew), keeping the shadow in step.
+void draw_changed_cells(uint32_t* frame, int frame_width, const PageView& v, const FontShape& font,
+                        const FrameChanges& c) {
+    const bool draw_cursor_now = v.cursor_visible && c.phase;
     for (int y = 0, i = 0; y < v.height; ++y) {
         for (int x = 0; x < v.width; ++x, ++i) {
             const TextCell cell = v.cells[i];
-            const bool is_cursor = x == cx && y == cy;
+            const bool is_cursor = x == c.cursor_x && y == c.cursor_y;
             if (state.frame_valid && cell == state.shadow_cells[i] &&
-                !((cell.attr & 0x80) && blink_changed) &&
-                !(is_cursor && (cursor_phase_changed || cursor_moved || cursor_look_changed)) &&
-                !(cursor_moved && x == state.cursor_x && y == state.cursor_y))
+                !((cell.attr & 0x80) && c.blink_changed) &&
+                !(is_cursor &&
+                  (c.cursor_phase_changed || c.cursor_moved || c.cursor_look_changed)) &&
+                !(c.cursor_moved && x == state.cursor_x && y == state.cursor_y))
                 continue;
             state.shadow_cells[i] = cell;
             const int fg_index = cell.attr & 15;
             const int bg_index = (cell.attr >> 4) & 7;
-            const int shown_fg = (cell.attr & 0x80) && phase ? bg_index : fg_index;
+            const int shown_fg = (cell.attr & 0x80) && c.phase ? bg_index : fg_index;
             const int px = x * font.glyph_width, py = y * font.glyph_height;
             draw_glyph(frame, frame_width, px, py, font, cell.code, v.palette[shown_fg],
                        v.palette[bg_index]);
@@ -269,11 +271,14 @@ void compose_text_page(const ScreenPage& page) {
                             v.palette[fg_index]);
         }
     }
+}
 
-    state.blink_phase = phase;
-    state.cursor_phase = phase;
-    state.cursor_x = cx;
-    state.cursor_y = cy;
+// What the next frame's change detection compares with.
+void remember_frame(const PageView& v, const FrameChanges& c, int frame_width, int frame_height) {
+    state.blink_phase = c.phase;
+    state.cursor_phase = c.phase;
+    state.cursor_x = c.cursor_x;
+    state.cursor_y = c.cursor_y;
     state.cursor_visible = v.cursor_visible;
     state.cursor_start = v.cursor_start;
     state.cursor_stop = v.cursor_stop;
@@ -281,9 +286,42 @@ void compose_text_page(const ScreenPage& page) {
     state.frame_height = frame_height;
     state.font = v.font;
     state.frame_valid = true;
+}
+
+// Makes slot s the newest frame. The release store is last: the presentation acquires
+// last_frame and must see the finished pixels.
+void publish(FrameRing& ring, int32_t s, int32_t oldest) {
     if (oldest == 0) oldest = s;
     ring.oldest_frame.store(oldest, std::memory_order_relaxed);
     ring.last_frame.store(s, std::memory_order_release);
+}
+
+void compose_text_page(const ScreenPage& page) {
+    FrameRing& ring = frame_ring();
+    const int32_t last = ring.last_frame.load(std::memory_order_relaxed);
+    int32_t oldest = free_superseded(ring, ring.oldest_frame.load(std::memory_order_relaxed), last);
+    ring.oldest_frame.store(oldest, std::memory_order_relaxed);
+
+    // A full ring waits for the presentation to catch up.
+    if (last + 1 == (oldest == 1 ? 65 : oldest)) return;
+
+    PageView& v = state.view;
+    read_page(page, v);
+    const FontShape font = font_shape(v.font);
+    const int frame_width = v.width * font.glyph_width;
+    const int frame_height = v.height * font.glyph_height;
+    if (frame_width <= 0 || frame_height <= 0) return;
+
+    const FrameChanges changes = detect_changes(v, frame_width, frame_height);
+    if (!changes.any) return;
+
+    const int32_t s = frame_ring_next(last);
+    if (!take_slot(ring, s, last, oldest, frame_width, frame_height)) return;
+    FrameSlot& slot = ring.slot(s);
+    if (state.frame_valid) std::memcpy(slot.pixels, ring.slot(last).pixels, slot.byte_size);
+    draw_changed_cells(slot.pixels, frame_width, v, font, changes);
+    remember_frame(v, changes, frame_width, frame_height);
+    publish(ring, s, oldest);
 }
 
 FrameRing ring_storage;

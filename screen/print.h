@@ -1,5 +1,5 @@
 // Printing on the write page: control codes, wrapping with the owed line break, scrolling of the
-// print window, the print-list helpers (fit, comma, TAB, SPC) and the function-key row.
+// print window and the print-list helpers (fit, comma, TAB, SPC).
 //
 // A print statement is: for each item txt_fit(item) then txt_print(item, 0); txt_next_zone()
 // for a comma; at the end, unless it ends in a separator, txt_print(empty, 1).
@@ -27,9 +27,3 @@ void txt_newline();
 void txt_put_char(uint8_t code);
 // Whether printing interprets control codes (on at start-up); off, every code prints its glyph.
 void txt_control_codes(int on);
-
-// The function-key row on the last screen row of page 0.
-void txt_keybar_show();
-void txt_keybar_hide();
-// Redraws the row when it was switched or a redraw was forced (keybar_redraw).
-void txt_keybar_refresh();

@@ -8,7 +8,6 @@
 #include "base/program_thread.h"
 #include "errors/errors.h"
 #include "screen/palettes.h"
-#include "screen/print.h"
 
 #include <algorithm>
 #include <new>

@@ -1,5 +1,6 @@
 // The text screen's memory: cells, pages, the set of pages and the operations that do not print
-// (clear, locate, colour, print window, geometry, restart, page handles and copies).
+// (clear, locate, colour, print window, geometry, restart, page handles and copies), and the
+// function-key row that creating and clearing the screen redraw.
 //
 // Threads: the program thread alone writes pages. The composer (host thread) reads the display
 // page's cells, palette and cursor fields without a lock, so those are touched through relaxed
@@ -170,3 +171,9 @@ ScreenPage* txt_write_page();
 ScreenPage* txt_display_page();
 // The record a handle or existing page number names, or nullptr; raises nothing.
 ScreenPage* txt_page_from_handle(int32_t handle);
+
+// The function-key row on the last screen row of page 0 (keybar.cpp).
+void txt_keybar_show();
+void txt_keybar_hide();
+// Redraws the row when it was switched or a redraw was forced (keybar_redraw).
+void txt_keybar_refresh();
