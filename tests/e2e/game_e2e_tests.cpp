@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,17 +114,21 @@ class GameRecorded : public ::testing::Test {
 
     // Asks the window to close; the process must end with code 0 within close_limit_ms.
     void close_and_expect_code_0() {
+        end_and_expect_code_0([this] { window->send_close_request(); }, "the close request");
+    }
+
+    // Asks the process to end by what ask does; it must end with code 0 within close_limit_ms.
+    void end_and_expect_code_0(const std::function<void()>& ask, const char* what) {
         const auto asked = std::chrono::steady_clock::now();
-        window->send_close_request();
+        ask();
         const std::optional<int> code = game->wait_exit(patience_ms);
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
                               std::chrono::steady_clock::now() - asked)
                               .count();
-        ASSERT_TRUE(code.has_value()) << "still running after the close request";
+        ASSERT_TRUE(code.has_value()) << "still running after " << what;
         EXPECT_EQ(*code, 0) << game->stderr_text();
         EXPECT_LT(took, close_limit_ms);
-        std::printf("the process ended %lld ms after the close request\n",
-                    static_cast<long long>(took));
+        std::printf("the process ended %lld ms after %s\n", static_cast<long long>(took), what);
     }
 
     // Types keys once the question stands on the last row written, as the line being typed.
@@ -315,6 +321,27 @@ TEST_F(GameRecorded, a_player_outfits_the_wagon_and_hears_the_fanfare_before_the
         worst = std::max(worst, std::abs(expected[i] - left[origin + i]));
     EXPECT_LE(worst, 1);
 }
+
+// Termination, a hang-up and Ctrl+C in the terminal that started the game end it like the
+// close box: the orderly shutdown closes the audio device, and the wave file is complete.
+class GameSignalled : public GameRecorded, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GameSignalled, a_signal_ends_the_game_through_its_orderly_shutdown) {
+    const int signal = GetParam();
+    ASSERT_TRUE(window->wait_text(key_wait, patience_ms));
+    const std::string what = std::string("signal ") + sigabbrev_np(signal);
+    end_and_expect_code_0([&] { kill(game->pid(), signal); }, what.c_str());
+    if (HasFatalFailure()) return;
+    Recording rec;
+    ASSERT_TRUE(read_wave(wave, rec)) << wave;
+    EXPECT_TRUE(rec.complete) << "the audio device was not closed before the exit";
+    EXPECT_GT(rec.samples.size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(CloseSignals, GameSignalled, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(sigabbrev_np(info.param));
+                         });
 
 TEST(GameWithoutAudio, exits_111_with_its_advice_and_never_shows_a_window) {
     XvfbServer server;

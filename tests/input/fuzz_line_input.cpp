@@ -1,42 +1,34 @@
-// libFuzzer target: random key sequences typed into line input for every kind of target, random
-// fields for the field checker, and random texts for num_parse and the data reader. Besides the
-// sanitizers it checks that a floating-point target never receives an infinity or a NaN, and
-// that a valid single-precision field is the value its text converts to.
+// libFuzzer target: random key sequences typed into line input for every kind of target, through
+// the real key queue. Besides the sanitizers it checks that a floating-point target never
+// receives an infinity or a NaN and that the cursor stays on the page. The pure functions
+// behind it (the field checker, num_parse, the data reader) have targets of their own, which
+// run far faster without this one's per-input set-up.
 //
-// Input: the first byte picks the mode, the second the target type, the rest is the material.
+// Input: the first byte picks the target types, the rest are the keys.
 #include "base/flags.h"
 #include "base/platform_virtual.h"
 #include "errors/errors.h"
 #include "input/keys.h"
 #include "input/line_input.h"
-#include "input/num_parse.h"
 #include "screen/text_screen.h"
-#include "values/data_block.h"
+#include "tests/fuzz_support.h"
 #include "values/rt_string.h"
 
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
 #include <vector>
 
 namespace {
 
 void require(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "fuzz_line_input: %s\n", what);
-        std::abort();
-    }
+    fuzz_require(ok, "fuzz_line_input", what);
 }
 
-const uint32_t target_types[] = {
-    inp_type_single, inp_type_double, inp_type_extended, inp_type_int8,
-    inp_type_int16,  inp_type_int32,  inp_type_int64,    inp_type_uint8,
-    inp_type_uint16, inp_type_uint32, inp_type_uint64,   inp_type_string,
-};
-constexpr int type_count = sizeof target_types / sizeof target_types[0];
+constexpr int type_count = fuzz_numeric_type_count + 1; // and the string
+
+uint32_t target_type(int n) {
+    return n < fuzz_numeric_type_count ? fuzz_numeric_types[n] : inp_type_string;
+}
 
 // One scripted key: a code, optionally with a modifier held around it.
 struct Press {
@@ -106,7 +98,7 @@ void fuzz_line(uint8_t selector, const uint8_t* data, size_t size) {
     Target targets[3];
     int count = 1;
     const int variant = selector / type_count;
-    targets[0].type = target_types[selector % type_count];
+    targets[0].type = target_type(selector % type_count);
     if (variant == 1) {
         count = 3;
         targets[1].type = inp_type_string;
@@ -155,51 +147,6 @@ void fuzz_line(uint8_t selector, const uint8_t* data, size_t size) {
     stop_flag = 0;
 }
 
-void fuzz_field(uint8_t selector, const uint8_t* data, size_t size) {
-    const uint32_t type = target_types[selector % (type_count - 1)]; // no strings
-    const auto length = static_cast<int32_t>(size);
-    const FieldCheck r = inp_check_field(data, length, type);
-    if (!r.valid || !(type & inp_type_float)) return;
-    require(std::isfinite(r.real), "valid floating field not finite");
-    if (type == inp_type_single && size > 0 && data[0] != '&') {
-        const std::string text(reinterpret_cast<const char*>(data), size);
-        require(r.real == std::strtof(text.c_str(), nullptr), "single field value");
-    }
-}
-
-void fuzz_num_parse(const uint8_t* data, size_t size) {
-    const uint32_t level = rts_temp_level();
-    pending_error = 0;
-    num_parse(rts_from_bytes(reinterpret_cast<const char*>(data), static_cast<int32_t>(size)));
-    pending_error = 0;
-    rts_release_temps(level);
-}
-
-void fuzz_data_block(uint8_t selector, const uint8_t* data, size_t size) {
-    const uint32_t level = rts_temp_level();
-    const DataBlock block{reinterpret_cast<const char*>(data), static_cast<int32_t>(size)};
-    data_reset();
-    RtString* s = rts_new(0, 0);
-    for (int reads = 0; reads < 64; ++reads) {
-        pending_error = 0;
-        const int32_t before = data_pointer;
-        if ((selector >> (reads % 8)) & 1)
-            data_read_string(block, s);
-        else
-            data_read_number(block, target_types[reads % (type_count - 1)]);
-        if (pending_error == 4) break;
-        // A refused number leaves the pointer on its item: read it as text to move on.
-        if (pending_error != 0 && data_pointer == before) {
-            pending_error = 0;
-            data_read_string(block, s);
-            if (pending_error != 0 || data_pointer == before) break;
-        }
-    }
-    pending_error = 0;
-    rts_free(s);
-    rts_release_temps(level);
-}
-
 } // namespace
 
 // The string store and the screen are made once: remaking them for every input would cost more
@@ -211,15 +158,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 2) return 0;
-    const uint8_t mode = data[0] % 4, selector = data[1];
-    data += 2;
-    size -= 2;
-    switch (mode) {
-    case 0: fuzz_line(selector % (type_count * 4), data, size); break;
-    case 1: fuzz_field(selector, data, size); break;
-    case 2: fuzz_num_parse(data, size); break;
-    case 3: fuzz_data_block(selector, data, size); break;
-    }
+    if (size < 1) return 0;
+    fuzz_line(data[0] % (type_count * 4), data + 1, size - 1);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "sound/sound.h"
 
+#include "input/keys.h"
 #include "runtime/program.h"
 #include "sound/audio_virtual.h"
 #include "tests/flags_fixture.h"
@@ -441,6 +442,51 @@ TEST_F(Sound, closing_the_window_during_a_long_tone_stops_the_program_at_its_nex
     };
     EXPECT_THROW(snd_tone(440, 100), ThreadParked);
     EXPECT_LE(vp.now_ms, 100 + 9);
+}
+
+// Pause holds the program inside the tone's wait, while the sound already queued plays on; the
+// key that ends the pause goes no further, and the wait then finishes what is left of it.
+TEST_F(Sound, pause_during_a_long_tone_lets_the_sound_play_on) {
+    device.clock_driven = true;
+    vp.record_sleeps = false;
+    int64_t paused_at = -1, resumed_at = -1;
+    size_t played_at_pause = 0, played_at_resume = 0;
+    int paused_polls = 0;
+    vp.on_sleep = [&](int ms) {
+        snd_stream_service(); // the host thread's part
+        if (paused_at < 0 && vp.now_ms >= 200) {
+            paused_at = vp.now_ms;
+            played_at_pause = device.played().size();
+            key_down(key_pause);
+            key_up(key_pause);
+        } else if (paused_at >= 0 && resumed_at < 0) {
+            if (ms == 10 && pause_flag) ++paused_polls;
+            if (vp.now_ms >= paused_at + 1000) {
+                resumed_at = vp.now_ms;
+                played_at_resume = device.played().size();
+                key_down('a');
+                key_up('a');
+            }
+        }
+    };
+    const int64_t unpaused_wait = [] {
+        const ToneBuffer tone = snd_tone_generate(440, 100 / 18.2, 1);
+        return static_cast<int64_t>(tone.bytes / 4 * 1000 / 44100 * 0.95) - 250;
+    }();
+    snd_tone(440, 100); // about 5.5 s
+    vp.on_sleep = nullptr;
+
+    ASSERT_GE(resumed_at, 0) << "the tone's wait ended before the pause did";
+    EXPECT_GE(paused_polls, 90) << "the program was not held";
+    // A second of sound, in whole blocks of 4096 frames, played while the program was held.
+    const size_t blocks = (played_at_resume - played_at_pause) / (2 * 4096);
+    EXPECT_GE(blocks, 9u);
+    EXPECT_FALSE(pause_flag);
+    EXPECT_TRUE(kbd_queue_empty()) << "the key that ends the pause is not queued";
+    // The sound went on during the pause, so the pause counts as part of the wait: the
+    // program goes on as it would have without it.
+    EXPECT_GE(vp.now_ms, unpaused_wait);
+    EXPECT_LE(vp.now_ms, unpaused_wait + 10);
 }
 
 // ---- the stream and its ring ----

@@ -23,7 +23,17 @@ TEST_F(RandomTest, the_sequence_from_the_initial_state_is_fixed) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(rnd_next(1, 1), values[i]);
         EXPECT_EQ(rnd_state, states[i]);
-        EXPECT_EQ(values[i], of_state(states[i]));
+    }
+}
+
+// Each value is the state the generator has just reached, as a fraction of 2^24.
+TEST_F(RandomTest, each_value_is_the_new_state_over_2_to_the_24) {
+    for (uint32_t start : {0x50000u, 0u, 0xFFFFFFu, 0x800000u}) {
+        rnd_state = start;
+        for (int i = 0; i < 1000; ++i) {
+            const float x = rnd_next(1, 1);
+            ASSERT_EQ(x, of_state(rnd_state)) << "from " << start << ", step " << i;
+        }
     }
 }
 
