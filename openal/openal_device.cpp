@@ -134,6 +134,13 @@ class OpenAlDevice : public AudioDevice {
         device_ = nullptr;
     }
 
+    ~OpenAlDevice() override { stop_idle_pauses(); }
+
+    bool mixing_paused() {
+        std::lock_guard<std::mutex> hold(idle_lock_);
+        return paused_;
+    }
+
   private:
     // OpenAL Soft mixes (silence) every few milliseconds while nothing plays. Its mixing is
     // paused while the source has played out everything queued, and resumed before the next
@@ -216,7 +223,14 @@ class OpenAlDevice : public AudioDevice {
 
 } // namespace
 
+namespace {
+OpenAlDevice the_device;
+} // namespace
+
 AudioDevice& openal_device() {
-    static OpenAlDevice device;
-    return device;
+    return the_device;
+}
+
+bool openal_mixing_paused() {
+    return the_device.mixing_paused();
 }

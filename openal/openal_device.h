@@ -5,3 +5,5 @@
 
 // The device over OpenAL Soft (one per process).
 AudioDevice& openal_device();
+// Whether OpenAL Soft's mixing is paused now (nothing queued or playing).
+bool openal_mixing_paused();
