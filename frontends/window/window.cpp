@@ -3,8 +3,9 @@
 // window_run: glutInit -> display mode -> window "Untitled" -> callbacks in order -> main loop.
 // Callbacks: present_frame, on_redisplay_timer, on_key_ascii (down and up), on_key_special
 // (down and up), mouse, on_reshape, wheel; the close request -> on_window_event (1, 0, 0).
-// The key watcher (x11_key_watcher.h) adds Pause, Break, the keys behind Ctrl combinations and
-// focus regain; its findings are handed over before every key and on every timer tick.
+// The key watcher (x11_key_watcher.h) adds Pause, Break, which key a Ctrl press of 13 came from
+// (Return or M) and focus regain; its findings are handed over before every key and on every
+// timer tick.
 #define GL_GLEXT_PROTOTYPES 1
 #include "frontends/window/window.h"
 

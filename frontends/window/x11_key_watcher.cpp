@@ -3,8 +3,6 @@
 
 #include "input/keys.h"
 
-#include "base/platform.h"
-
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
