@@ -344,8 +344,8 @@ void kbd_refresh_status() {
 
 RtString* kbd_inkey() {
     if (err_pending()) return rts_new(0, 1);
-    if (auto hook = keyboard.read_hook.load(std::memory_order_relaxed)) {
-        std::atomic_thread_fence(std::memory_order_acquire);
+    // Acquire pairs with the release in kbd_set_read_hook: the context is stored first.
+    if (auto hook = keyboard.read_hook.load(std::memory_order_acquire)) {
         hook(keyboard.read_hook_ctx.load(std::memory_order_relaxed));
     }
     host_sleep(0);
