@@ -262,13 +262,18 @@ TEST(TerminalGame, keys_reach_the_program_as_the_key_table_says) {
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
+// Starts the stand-in program and takes it past its first key to its command prompt.
+bool at_command_prompt(TmuxSession& t) {
+    if (!t.started()) return false;
+    t.go();
+    if (!t.wait_text("STAND-IN")) return false;
+    t.type("k");
+    return t.wait_text("Command?");
+}
+
 TEST(TerminalDialogs, an_error_dialog_is_answered_by_keys_and_the_screen_comes_back) {
     TmuxSession t(shell_quote(standin));
-    ASSERT_TRUE(t.started());
-    t.go();
-    ASSERT_TRUE(t.wait_text("STAND-IN"));
-    t.type("k");
-    ASSERT_TRUE(t.wait_text("Command?"));
+    ASSERT_TRUE(at_command_prompt(t));
     t.type("error");
     t.keys({"Enter"});
     ASSERT_TRUE(t.wait_text("[ Yes (Y) ]")) << joined(t.screen());
@@ -296,11 +301,7 @@ TEST(TerminalDialogs,
     for (const char* answer : {"Enter", "Escape"}) {
         SCOPED_TRACE(answer);
         TmuxSession t(shell_quote(standin));
-        ASSERT_TRUE(t.started());
-        t.go();
-        ASSERT_TRUE(t.wait_text("STAND-IN"));
-        t.type("k");
-        ASSERT_TRUE(t.wait_text("Command?"));
+        ASSERT_TRUE(at_command_prompt(t));
         t.type("critical");
         t.keys({"Enter"});
         ASSERT_TRUE(t.wait_text("[ OK ]")) << joined(t.screen());
