@@ -36,6 +36,113 @@ bool inside(const Button& b, int x, int y) {
     return x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h;
 }
 
+constexpr int margin = 16, button_w = 72, button_h = 24, button_gap = 12;
+
+// Where everything goes: the text's lines at the top, the buttons centred below them.
+struct BoxLayout {
+    std::vector<std::string> lines;
+    std::vector<Button> row;
+    int char_w, line_h, ascent;
+    int width, height;
+};
+
+BoxLayout lay_out(const std::string& caption, const std::string& text, BoxButtons buttons,
+                  const XFontStruct* font) {
+    BoxLayout l;
+    l.char_w = font ? font->max_bounds.width : 6;
+    l.line_h = font ? font->ascent + font->descent + 2 : 15;
+    l.ascent = font ? font->ascent : 11;
+    l.lines = split_lines(text);
+    size_t widest = caption.size();
+    for (const std::string& line : l.lines)
+        widest = std::max(widest, line.size());
+
+    if (buttons == BoxButtons::yes_no) {
+        l.row = {{"Yes", BoxAnswer::yes, 0, 0, button_w, button_h},
+                 {"No", BoxAnswer::no, 0, 0, button_w, button_h}};
+    } else {
+        l.row = {{"OK", BoxAnswer::ok, 0, 0, button_w, button_h}};
+    }
+    const int count = static_cast<int>(l.row.size());
+    const int buttons_w = count * button_w + (count - 1) * button_gap;
+    l.width = std::max(static_cast<int>(widest) * l.char_w + 2 * margin, buttons_w + 2 * margin);
+    const int text_h = static_cast<int>(l.lines.size()) * l.line_h;
+    l.height = margin + text_h + margin + button_h + margin;
+    int bx = (l.width - buttons_w) / 2;
+    for (Button& b : l.row) {
+        b.x = bx;
+        b.y = margin + text_h + margin;
+        bx += button_w + button_gap;
+    }
+    return l;
+}
+
+// A fixed-size window kept above the game's, titled with the caption, whose close box is ours
+// to answer.
+Window open_box_window(Display* d, const std::string& caption, const BoxLayout& l, Atom wm_delete) {
+    const int screen = DefaultScreen(d);
+    Window w = XCreateSimpleWindow(d, RootWindow(d, screen), 100, 100, l.width, l.height, 1,
+                                   BlackPixel(d, screen), WhitePixel(d, screen));
+    XStoreName(d, w, caption.c_str());
+    XSizeHints hints{};
+    hints.flags = PMinSize | PMaxSize;
+    hints.min_width = hints.max_width = l.width;
+    hints.min_height = hints.max_height = l.height;
+    XSetWMNormalHints(d, w, &hints);
+    XSetWMProtocols(d, w, &wm_delete, 1);
+    Atom wm_state = XInternAtom(d, "_NET_WM_STATE", False);
+    Atom above = XInternAtom(d, "_NET_WM_STATE_ABOVE", False);
+    XChangeProperty(d, w, wm_state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&above), 1);
+    XSelectInput(d, w, ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask);
+    return w;
+}
+
+void draw_box(Display* d, Window w, GC gc, const BoxLayout& l) {
+    XClearWindow(d, w);
+    XSetForeground(d, gc, BlackPixel(d, DefaultScreen(d)));
+    for (size_t i = 0; i < l.lines.size(); ++i) {
+        XDrawString(d, w, gc, margin, margin + static_cast<int>(i) * l.line_h + l.ascent,
+                    l.lines[i].c_str(), static_cast<int>(l.lines[i].size()));
+    }
+    for (const Button& b : l.row) {
+        XDrawRectangle(d, w, gc, b.x, b.y, b.w - 1, b.h - 1);
+        const int label_len = static_cast<int>(std::string(b.label).size());
+        XDrawString(d, w, gc, b.x + (b.w - label_len * l.char_w) / 2,
+                    b.y + (b.h + l.ascent) / 2 - 1, b.label, label_len);
+    }
+    XFlush(d);
+}
+
+// The answer an event gives, or BoxAnswer::failed for none. Enter takes the first button (Yes
+// or OK). A Yes/No question has no "cancel": Esc and the close box leave it open; an OK box
+// takes them as OK.
+BoxAnswer answer_for(XEvent& e, const BoxLayout& l, BoxButtons buttons, Atom wm_delete) {
+    switch (e.type) {
+    case ButtonPress:
+        for (const Button& b : l.row) {
+            if (inside(b, e.xbutton.x, e.xbutton.y)) return b.answer;
+        }
+        return BoxAnswer::failed;
+    case KeyPress: {
+        const KeySym sym = XLookupKeysym(&e.xkey, 0);
+        if (sym == XK_Return || sym == XK_KP_Enter) return l.row.front().answer;
+        if (buttons == BoxButtons::ok) {
+            if (sym == XK_Escape || sym == XK_o) return BoxAnswer::ok;
+        } else {
+            if (sym == XK_y) return BoxAnswer::yes;
+            if (sym == XK_n) return BoxAnswer::no;
+        }
+        return BoxAnswer::failed;
+    }
+    case ClientMessage:
+        if (static_cast<Atom>(e.xclient.data.l[0]) == wm_delete && buttons == BoxButtons::ok)
+            return BoxAnswer::ok;
+        return BoxAnswer::failed;
+    default: return BoxAnswer::failed;
+    }
+}
+
 } // namespace
 
 BoxAnswer x11_message_box(const std::string& caption, const std::string& text, BoxButtons buttons) {
@@ -43,99 +150,19 @@ BoxAnswer x11_message_box(const std::string& caption, const std::string& text, B
     if (!d) return BoxAnswer::failed;
 
     XFontStruct* font = XLoadQueryFont(d, "fixed");
-    const int char_w = font ? font->max_bounds.width : 6;
-    const int line_h = font ? font->ascent + font->descent + 2 : 15;
-    const int ascent = font ? font->ascent : 11;
-
-    const std::vector<std::string> lines = split_lines(text);
-    size_t widest = caption.size();
-    for (const std::string& line : lines)
-        widest = std::max(widest, line.size());
-
-    std::vector<Button> row;
-    if (buttons == BoxButtons::yes_no) {
-        row = {{"Yes", BoxAnswer::yes, 0, 0, 72, 24}, {"No", BoxAnswer::no, 0, 0, 72, 24}};
-    } else {
-        row = {{"OK", BoxAnswer::ok, 0, 0, 72, 24}};
-    }
-    const int margin = 16;
-    const int buttons_w =
-        static_cast<int>(row.size()) * 72 + (static_cast<int>(row.size()) - 1) * 12;
-    const int width =
-        std::max(static_cast<int>(widest) * char_w + 2 * margin, buttons_w + 2 * margin);
-    const int text_h = static_cast<int>(lines.size()) * line_h;
-    const int height = margin + text_h + margin + 24 + margin;
-    int bx = (width - buttons_w) / 2;
-    for (Button& b : row) {
-        b.x = bx;
-        b.y = margin + text_h + margin;
-        bx += 72 + 12;
-    }
-
-    const int screen = DefaultScreen(d);
-    const unsigned long black = BlackPixel(d, screen), white = WhitePixel(d, screen);
-    Window w =
-        XCreateSimpleWindow(d, RootWindow(d, screen), 100, 100, width, height, 1, black, white);
-    XStoreName(d, w, caption.c_str());
-    XSizeHints hints{};
-    hints.flags = PMinSize | PMaxSize;
-    hints.min_width = hints.max_width = width;
-    hints.min_height = hints.max_height = height;
-    XSetWMNormalHints(d, w, &hints);
+    const BoxLayout layout = lay_out(caption, text, buttons, font);
     Atom wm_delete = XInternAtom(d, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(d, w, &wm_delete, 1);
-    Atom wm_state = XInternAtom(d, "_NET_WM_STATE", False);
-    Atom above = XInternAtom(d, "_NET_WM_STATE_ABOVE", False);
-    XChangeProperty(d, w, wm_state, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&above), 1);
-    XSelectInput(d, w, ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask);
+    Window w = open_box_window(d, caption, layout, wm_delete);
     GC gc = XCreateGC(d, w, 0, nullptr);
     if (font) XSetFont(d, gc, font->fid);
     XMapRaised(d, w);
 
-    // Enter takes the first button (Yes or OK). A Yes/No question has no "cancel": Esc and the
-    // close box leave it open; an OK box takes them as OK.
     BoxAnswer answer = BoxAnswer::failed;
     while (answer == BoxAnswer::failed) {
         XEvent e;
         XNextEvent(d, &e);
-        switch (e.type) {
-        case Expose:
-            if (e.xexpose.count != 0) break;
-            XClearWindow(d, w);
-            XSetForeground(d, gc, black);
-            for (size_t i = 0; i < lines.size(); ++i) {
-                XDrawString(d, w, gc, margin, margin + static_cast<int>(i) * line_h + ascent,
-                            lines[i].c_str(), static_cast<int>(lines[i].size()));
-            }
-            for (const Button& b : row) {
-                XDrawRectangle(d, w, gc, b.x, b.y, b.w - 1, b.h - 1);
-                const int label_w = static_cast<int>(std::string(b.label).size()) * char_w;
-                XDrawString(d, w, gc, b.x + (b.w - label_w) / 2, b.y + (b.h + ascent) / 2 - 1,
-                            b.label, static_cast<int>(std::string(b.label).size()));
-            }
-            XFlush(d);
-            break;
-        case ButtonPress:
-            for (const Button& b : row) {
-                if (inside(b, e.xbutton.x, e.xbutton.y)) answer = b.answer;
-            }
-            break;
-        case KeyPress: {
-            const KeySym sym = XLookupKeysym(&e.xkey, 0);
-            if (sym == XK_Return || sym == XK_KP_Enter) answer = row.front().answer;
-            if (sym == XK_Escape && buttons == BoxButtons::ok) answer = BoxAnswer::ok;
-            if (buttons == BoxButtons::yes_no && sym == XK_y) answer = BoxAnswer::yes;
-            if (buttons == BoxButtons::yes_no && sym == XK_n) answer = BoxAnswer::no;
-            if (buttons == BoxButtons::ok && sym == XK_o) answer = BoxAnswer::ok;
-            break;
-        }
-        case ClientMessage:
-            if (static_cast<Atom>(e.xclient.data.l[0]) == wm_delete && buttons == BoxButtons::ok)
-                answer = BoxAnswer::ok;
-            break;
-        default: break;
-        }
+        if (e.type == Expose && e.xexpose.count == 0) draw_box(d, w, gc, layout);
+        answer = answer_for(e, layout, buttons, wm_delete);
     }
 
     XFreeGC(d, gc);
