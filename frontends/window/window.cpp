@@ -25,6 +25,7 @@
 #include <X11/Xutil.h>
 
 #include <array>
+#include <mutex>
 
 namespace {
 
@@ -227,10 +228,15 @@ uint32_t window_special_key(int code) {
     return 0;
 }
 
+// Held by the window thread from putting an event's modifiers back to sending its key, and by
+// the host thread's check for released modifiers: otherwise the check could let go of the
+// modifier in between, and a Ctrl+Enter of a backlog would reach the program as Enter.
+static std::mutex modifier_lock;
+
 // The modifiers an event was typed with are held, whatever HeldKeys says: the host's check for
 // released modifiers reads the keyboard as it is now, and while the window thread works through
 // a backlog of events it may have let go of a modifier that these events were still typed
-// with. Added without a press, so that a pause is not ended by it.
+// with. Added without a press, so that a pause is not ended by it. Called with modifier_lock.
 static void hold_event_modifiers(unsigned modifiers) {
     const struct {
         unsigned bit;
@@ -259,18 +265,21 @@ void on_key_ascii(uint32_t code, int down) {
         return;
     }
     const unsigned modifiers = modifier_source.load()();
-    if (down) hold_event_modifiers(modifiers);
     const bool ctrl = modifiers & window_mod_ctrl;
     // Only Return and M share a code under Ctrl; every other key follows the plain rule.
     const int plain = ctrl && down && raw == 13 ? key_watcher_ctrl_return_plain() : -1;
     const uint32_t key = window_ascii_key(raw, modifiers, plain);
     if (ctrl && down) window.ctrl_press[raw] = key;
+    std::lock_guard<std::mutex> hold(modifier_lock);
+    if (down) hold_event_modifiers(modifiers);
     send_key(key, down);
 }
 
 void on_key_special(int code, int down) {
     take_watched_events();
-    if (down) hold_event_modifiers(modifier_source.load()());
+    const unsigned modifiers = modifier_source.load()();
+    std::lock_guard<std::mutex> hold(modifier_lock);
+    if (down) hold_event_modifiers(modifiers);
     if (const uint32_t key = window_special_key(code)) send_key(key, down);
 }
 
@@ -336,6 +345,7 @@ void present_frame() {
 void host_release_stale_modifiers() {
     constexpr uint32_t codes[] = {key_left_shift, key_right_shift, key_left_ctrl,
                                   key_right_ctrl, key_left_alt,    key_right_alt};
+    std::lock_guard<std::mutex> hold(modifier_lock);
     // HeldKeys is read before the keyboard, so that a press arriving in between is kept.
     bool held[6];
     for (int i = 0; i < 6; ++i)
