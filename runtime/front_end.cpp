@@ -5,8 +5,6 @@
 
 #include <cstdio>
 
-#include <cstdio>
-
 void front_end_request_close() {
     exit_request.fetch_or(1, std::memory_order_relaxed);
 }

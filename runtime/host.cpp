@@ -177,7 +177,7 @@ void host_main(FrontEnd& chosen, AudioDevice& audio, ProgramEntry program) {
     std::thread(host_loop).detach();
 
     chosen.run();
-    // The window is gone (closed): the host thread ends the process.
+    // The player closed the window or terminal: the host thread ends the process.
     platform().park_forever();
     __builtin_unreachable();
 }
