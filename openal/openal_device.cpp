@@ -221,10 +221,8 @@ class OpenAlDevice : public AudioDevice {
     std::atomic<int> last_block_ms_{0};
 };
 
-} // namespace
-
-namespace {
 OpenAlDevice the_device;
+
 } // namespace
 
 AudioDevice& openal_device() {

@@ -137,17 +137,6 @@ void read_page(const ScreenPage& page, PageView& v) {
         v.palette[i] = page.palette ? palette_load(page, i) : 0xFF000000u;
 }
 
-// The cell the cursor is shown on: the print position, or the start of the next row while a
-// line break is owed after a positioning call (not on the last row).
-void cursor_cell(const PageView& v, int& x, int& y) {
-    x = v.cursor_col - 1;
-    y = v.cursor_row - 1;
-    if (v.pending_wrap == 2 && v.cursor_row < v.height) {
-        x = 0;
-        y = v.cursor_row;
-    }
-}
-
 void draw_glyph(uint32_t* frame, int frame_width, int x, int y, const FontShape& f, uint8_t code,
                 uint32_t fg, uint32_t bg) {
     const uint8_t* rows = f.rows + static_cast<size_t>(code) * f.rows_per_glyph;
@@ -207,7 +196,10 @@ FrameChanges detect_changes(const PageView& v, int frame_width, int frame_height
     c.phase = (frame_counter.load(std::memory_order_relaxed) & 8) != 0;
     c.blink_changed = c.phase != state.blink_phase;
     c.cursor_phase_changed = c.phase != state.cursor_phase;
-    cursor_cell(v, c.cursor_x, c.cursor_y);
+    const CursorCell cursor =
+        text_cursor_cell(v.cursor_col, v.cursor_row, v.pending_wrap, v.height);
+    c.cursor_x = cursor.x;
+    c.cursor_y = cursor.y;
     c.cursor_moved = c.cursor_x != state.cursor_x || c.cursor_y != state.cursor_y;
     c.cursor_look_changed = v.cursor_visible != state.cursor_visible ||
                             v.cursor_start != state.cursor_start ||

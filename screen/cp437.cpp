@@ -1,6 +1,8 @@
 // Code page 437 <-> UTF-8 for the screen dumps and the typed script text.
 #include "screen/cp437.h"
 
+#include <array>
+
 namespace {
 
 // The glyph of each code as UTF-8; code 0 shows as a space, 1-31 and 127 as the PC's symbols.
@@ -57,6 +59,19 @@ long decode_utf8(const std::string& text, size_t& pos) {
 
 const char* cp437_glyph(uint8_t code) {
     return glyphs[code];
+}
+
+uint32_t cp437_code_point(uint8_t code) {
+    // Decoded once from the glyph table: terminals draw cells by code point.
+    static const std::array<uint32_t, 256> points = [] {
+        std::array<uint32_t, 256> t{};
+        for (size_t c = 0; c < t.size(); ++c) {
+            size_t pos = 0;
+            t[c] = static_cast<uint32_t>(decode_utf8(glyphs[c], pos));
+        }
+        return t;
+    }();
+    return points[code];
 }
 
 int cp437_from_utf8(const std::string& text, size_t& pos) {

@@ -7,6 +7,9 @@
 // The UTF-8 text of a cell code: ASCII for 32..126, a space for 0, code page 437 otherwise.
 const char* cp437_glyph(uint8_t code);
 
+// The Unicode code point of a cell code's glyph (code 0: a space).
+uint32_t cp437_code_point(uint8_t code);
+
 // Reads one UTF-8 character at text[pos] and returns its code page 437 code (ASCII as itself),
 // advancing pos; -1 (pos unchanged) for malformed UTF-8 or a character the code page lacks.
 int cp437_from_utf8(const std::string& text, size_t& pos);

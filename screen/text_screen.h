@@ -104,6 +104,17 @@ struct ScreenPage {
     int cell_count() const { return width * height; }
 };
 
+// The cell the text cursor shows on, counted from 0: the print position, or the start of the
+// next row while a line break is owed after a positioning call (not on the last row). The
+// window's composer and the terminal place it alike.
+struct CursorCell {
+    int x, y;
+};
+inline CursorCell text_cursor_cell(int cursor_col, int cursor_row, int pending_wrap, int height) {
+    if (pending_wrap == 2 && cursor_row < height) return {0, cursor_row};
+    return {cursor_col - 1, cursor_row - 1};
+}
+
 inline uint32_t palette_load(const ScreenPage& p, int index) {
     return std::atomic_ref<uint32_t>(p.palette[index]).load(std::memory_order_relaxed);
 }

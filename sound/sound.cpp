@@ -212,8 +212,7 @@ std::atomic<const char*> silent_note{nullptr};
 bool fall_back_to_silence(const char* note) {
     if (!audio_optional.load(std::memory_order_relaxed)) return false;
     snd_device().close_device();
-    static SilentAudio silent;
-    snd_install_device(&silent);
+    snd_install_device(nullptr); // the silent device
     silent_note.store(note, std::memory_order_relaxed);
     return true;
 }

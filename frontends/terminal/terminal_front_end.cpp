@@ -69,16 +69,6 @@ int64_t now_ms() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The cell the cursor shows on, as the window's composer places it.
-void cursor_cell(const ScreenPage& page, int& x, int& y) {
-    x = page.cursor_col.load() - 1;
-    y = page.cursor_row.load() - 1;
-    if (page.pending_wrap.load() == 2 && page.cursor_row.load() < page.height) {
-        x = 0;
-        y = page.cursor_row.load();
-    }
-}
-
 constexpr int needed_columns = 80, needed_rows = 25;
 
 } // namespace
@@ -167,7 +157,12 @@ void TerminalFrontEnd::present() {
         blinking |= (frame.cells[i].attr & 0x80) != 0;
     }
     if (blinking) frame.blink_hidden = (frame_counter.load(std::memory_order_relaxed) & 8) == 0;
-    if (page->cursor_visible.load() != 0) cursor_cell(*page, frame.cursor_x, frame.cursor_y);
+    if (page->cursor_visible.load() != 0) {
+        const CursorCell cursor =
+            text_cursor_cell(page->cursor_col, page->cursor_row, page->pending_wrap, page->height);
+        frame.cursor_x = cursor.x;
+        frame.cursor_y = cursor.y;
+    }
     {
         std::lock_guard<std::mutex> hold(frame_lock_);
         if (frame == latest_) return;

@@ -3,34 +3,7 @@
 #include "input/keys.h"
 #include "screen/cp437.h"
 
-#include <array>
-
 namespace {
-
-// Decodes the one UTF-8 character cp437_glyph gives for each code.
-std::array<wchar_t, 256> make_char_table() {
-    std::array<wchar_t, 256> t{};
-    for (int code = 0; code < 256; ++code) {
-        const auto* s =
-            reinterpret_cast<const unsigned char*>(cp437_glyph(static_cast<uint8_t>(code)));
-        uint32_t c = s[0];
-        int more = 0;
-        if (c >= 0xF0) {
-            c &= 0x07;
-            more = 3;
-        } else if (c >= 0xE0) {
-            c &= 0x0F;
-            more = 2;
-        } else if (c >= 0xC0) {
-            c &= 0x1F;
-            more = 1;
-        }
-        for (int i = 1; i <= more; ++i)
-            c = (c << 6) | (s[i] & 0x3F);
-        t[static_cast<size_t>(code)] = static_cast<wchar_t>(c == 0 ? ' ' : c);
-    }
-    return t;
-}
 
 // The PC's colour order (blue before red) in the terminal's (red before blue).
 constexpr int pc_to_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -38,8 +11,7 @@ constexpr int pc_to_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 } // namespace
 
 wchar_t terminal_char(uint8_t code) {
-    static const std::array<wchar_t, 256> table = make_char_table();
-    return table[code];
+    return static_cast<wchar_t>(cp437_code_point(code));
 }
 
 TerminalColour terminal_colour(uint8_t attr, int colours) {
