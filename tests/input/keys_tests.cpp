@@ -3,6 +3,7 @@
 #include "base/flags.h"
 #include "base/platform_virtual.h"
 #include "errors/errors.h"
+#include "tests/flags_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,9 @@
 
 namespace {
 
-class Keys : public ::testing::Test {
+class Keys : public VirtualWorld {
   protected:
-    void SetUp() override {
-        vp.vp.record_sleeps = false;
-        rts_store_init();
-        kbd_reset();
-        pending_error = 0;
-        pause_flag = 0;
-        end_flag = 0;
-        attention_flag = 0;
-    }
-    void TearDown() override { kbd_reset(); }
+    void SetUp() override { vp.record_sleeps = false; }
 
     static std::string inkey() {
         RtString* s = kbd_inkey();
@@ -40,8 +32,6 @@ class Keys : public ::testing::Test {
         key_down(code);
         key_up(code);
     }
-
-    VirtualPlatformGuard vp;
 };
 
 struct KeyCase {
@@ -246,9 +236,9 @@ TEST_F(Keys, reads_give_nothing_while_an_error_is_pending_and_leave_the_queue_al
 }
 
 TEST_F(Keys, a_read_gives_up_its_time_slice_once) {
-    vp.vp.record_sleeps = true;
+    vp.record_sleeps = true;
     inkey();
-    EXPECT_EQ(vp.vp.sleeps, std::vector<int>{0});
+    EXPECT_EQ(vp.sleeps, std::vector<int>{0});
 }
 
 TEST_F(Keys, read_hook_runs_before_the_queue_is_looked_at_but_not_while_an_error_is_pending) {

@@ -7,6 +7,7 @@
 #include "errors/errors.h"
 #include "input/keys.h"
 #include "screen/cp437.h"
+#include "tests/flags_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -230,26 +231,13 @@ TEST(TerminalKeys, escape_waits_for_its_sequence_but_not_longer_than_the_delay) 
 }
 
 // Through the real key path: what the game reads with INKEY$ for what the terminal sent.
-class TerminalKeyPath : public ::testing::Test {
+class TerminalKeyPath : public VirtualWorld {
   protected:
-    void SetUp() override {
-        vp.vp.record_sleeps = false;
-        rts_store_init();
-        kbd_reset();
-        pending_error = 0;
-        pause_flag = 0;
-        end_flag = 0;
-    }
-    void TearDown() override {
-        kbd_reset();
-        end_flag = 0;
-        pause_flag = 0;
-    }
+    void SetUp() override { vp.record_sleeps = false; }
     static std::string inkey() {
         RtString* s = kbd_inkey();
         return std::string(reinterpret_cast<const char*>(s->data), s->len);
     }
-    VirtualPlatformGuard vp;
 };
 
 TEST_F(TerminalKeyPath, typed_bytes_reach_the_game_as_the_window_keys_would) {
