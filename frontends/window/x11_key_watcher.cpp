@@ -250,15 +250,20 @@ bool key_watcher_running() {
     return connection.running.load(std::memory_order_relaxed);
 }
 
-void key_watcher_pump() {
-    std::lock_guard<std::mutex> hold(connection.lock);
-    Display* d = connection.display;
-    if (!d) return;
+namespace {
+// Handles every event the connection holds; with connection.lock held.
+void drain(Display* d) {
     while (XPending(d) > 0) {
         XEvent event;
         XNextEvent(d, &event);
         handle(event);
     }
+}
+} // namespace
+
+void key_watcher_pump() {
+    std::lock_guard<std::mutex> hold(connection.lock);
+    if (Display* d = connection.display) drain(d);
 }
 
 int key_watcher_ctrl_return_plain() {
@@ -270,11 +275,7 @@ int key_watcher_ctrl_return_plain() {
         // round trip's reply: afterwards the watcher's copy is in its queue. No waiting on the
         // watcher's thread, however many presses come in a burst.
         XSync(d, False);
-        while (XPending(d) > 0) {
-            XEvent event;
-            XNextEvent(d, &event);
-            handle(event);
-        }
+        drain(d);
     }
     return key_watch_take_ctrl_return();
 }
