@@ -2,7 +2,9 @@
 // tests and the headless runner can put a virtual world in its place.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 enum class BoxButtons { ok, yes_no };
@@ -17,6 +19,18 @@ struct KeyboardState {
     bool left_alt = false, right_alt = false;
 };
 
+// What a thread may wait for while other threads make it come true: they call wake() after
+// each change, so that a wait on it ends at once instead of at its time limit.
+struct WakeSignal {
+    std::mutex lock;
+    std::condition_variable changed;
+    void wake() {
+        // Taken and let go: a waiter between its test and its wait cannot miss the notify.
+        { std::lock_guard<std::mutex> hold(lock); }
+        changed.notify_all();
+    }
+};
+
 struct LocalTime {
     int hour = 0, minute = 0, second = 0;
 };
@@ -28,6 +42,9 @@ class Platform {
     virtual int64_t clock_ms() = 0;
     // Sleeps ms milliseconds; 0 gives up the rest of the time slice.
     virtual void sleep_ms(int ms) = 0;
+    // Sleeps until ready() holds or ms milliseconds have passed, woken by signal.wake() to look
+    // again; ready() must read state that is changed before wake() is called.
+    virtual void wait_ms(int ms, WakeSignal& signal, bool (*ready)()) = 0;
     // The local time of day; false when the clock or the conversion fails.
     virtual bool local_time(LocalTime& out) = 0;
     // A modal message box; blocks the calling thread only.

@@ -33,6 +33,11 @@ void PosixPlatform::sleep_ms(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+void PosixPlatform::wait_ms(int ms, WakeSignal& signal, bool (*ready)()) {
+    std::unique_lock<std::mutex> hold(signal.lock);
+    signal.changed.wait_for(hold, std::chrono::milliseconds(ms < 0 ? 0 : ms), ready);
+}
+
 bool PosixPlatform::local_time(LocalTime& out) {
     const time_t now = time(nullptr);
     if (now == static_cast<time_t>(-1)) return false;

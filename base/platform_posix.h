@@ -9,6 +9,7 @@ class PosixPlatform : public Platform {
   public:
     int64_t clock_ms() override;
     void sleep_ms(int ms) override;
+    void wait_ms(int ms, WakeSignal& signal, bool (*ready)()) override;
     bool local_time(LocalTime& out) override;
     BoxAnswer message_box(const std::string& caption, const std::string& text,
                           BoxButtons buttons) override;

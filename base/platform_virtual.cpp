@@ -13,6 +13,10 @@ void VirtualPlatform::sleep_ms(int ms) {
     std::this_thread::yield();
 }
 
+void VirtualPlatform::wait_ms(int ms, WakeSignal&, bool (*ready)()) {
+    if (ms > 0 && !ready()) sleep_ms(1);
+}
+
 bool VirtualPlatform::local_time(LocalTime& out) {
     if (time_fails) return false;
     out = time_of_day;

@@ -19,6 +19,10 @@ class VirtualPlatform : public Platform {
   public:
     int64_t clock_ms() override { return now_ms.load(std::memory_order_relaxed); }
     void sleep_ms(int ms) override;
+    // Nothing moves the virtual world while its one reader waits: the wait is a sleep of one
+    // millisecond, the finest step of the clock, so that a reader counting the time it waited
+    // counts exactly as one that polls every millisecond.
+    void wait_ms(int ms, WakeSignal& signal, bool (*ready)()) override;
     bool local_time(LocalTime& out) override;
     BoxAnswer message_box(const std::string& caption, const std::string& text,
                           BoxButtons buttons) override;

@@ -27,10 +27,20 @@ void cls() {
     end_statement();
 }
 
+// The longest the title's key wait sleeps at a time: short enough that a close request or an
+// error is seen soon, long enough that waiting costs next to nothing.
+constexpr int key_wait_slice_ms = 50;
+
 // One read of the key wait: true while the queue has nothing for it.
 bool no_key_yet() {
     RtString* key = kbd_inkey();
     return tested(key->len == 0 ? -1 : 0) != 0;
+}
+void count_empty_read(GameState& g) {
+    g.seed_counter = R(g.seed_counter) + 1;
+    // The count can outrun what a float holds exactly: kept within the seed's range while it
+    // counts, which gives the seed that reducing it afterwards would.
+    if (g.seed_counter > 32767) g.seed_counter = R(g.seed_counter) - 65535;
 }
 } // namespace
 
@@ -59,13 +69,14 @@ void title_screen(GameState& g) {
     g.seed_counter = -32768;
     at(180);
     while (when(no_key_yet())) {
-        g.seed_counter = R(g.seed_counter) + 1;
-        // The count can outrun what a float holds exactly: kept within the seed's range while
-        // it counts, which gives the seed that reducing it afterwards would.
-        if (g.seed_counter > 32767) g.seed_counter = R(g.seed_counter) - 65535;
-        // A short sleep per empty read: the seed still counts reads (a wait of seconds gives
-        // thousands of seeds), but the wait no longer keeps a processor busy.
-        host_sleep(1);
+        count_empty_read(g);
+        // The seed counts one empty read per millisecond of the wait (a wait of seconds gives
+        // thousands of seeds), but the wait itself sleeps until a key comes, waking only now
+        // and then: the reads it stands for are counted from the time it took.
+        const int64_t waited_from = clock_ms();
+        kbd_wait_ms(key_wait_slice_ms);
+        for (int64_t ms = clock_ms() - waited_from; ms > 1; --ms)
+            count_empty_read(g);
         at(180);
     }
     at(190);

@@ -313,6 +313,7 @@ void key_down(uint32_t code) {
         return;
     }
     queue_key(code, m);
+    keyboard.key_queued.wake();
 }
 
 void key_up(uint32_t code) {
@@ -362,6 +363,10 @@ RtString* kbd_inkey() {
     // Release: the writer may reuse the slot only after these bytes were copied.
     q.bios[KeyQueue::head].store(next_position(head), std::memory_order_release);
     return key;
+}
+
+void kbd_wait_ms(int ms) {
+    platform().wait_ms(ms, keyboard.key_queued, [] { return !kbd_queue_empty() || err_pending(); });
 }
 
 bool kbd_queue_empty() {

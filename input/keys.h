@@ -6,6 +6,7 @@
 // kbd_inkey runs on the program thread. The ring has exactly one writer and one reader.
 #pragma once
 
+#include "base/platform.h"
 #include "values/rt_string.h"
 
 #include <array>
@@ -76,6 +77,8 @@ struct KeyboardInput {
     KeyQueue queue;
     // Alt+Enter presses: full-screen requests a front end may look at (it never acts).
     std::atomic<uint32_t> fullscreen_requests{0};
+    // Woken by every key queued: kbd_wait_ms waits on it.
+    WakeSignal key_queued;
     std::atomic<void (*)(void*)> read_hook{nullptr};
     std::atomic<void*> read_hook_ctx{nullptr};
 };
@@ -102,6 +105,9 @@ void kbd_refresh_status();
 // key; the empty string when nothing is queued or an error is pending.
 RtString* kbd_inkey();
 bool kbd_queue_empty();
+// Waits until a key is queued or an error is pending, for at most ms milliseconds; a key
+// queued meanwhile ends the wait at once. Program thread.
+void kbd_wait_ms(int ms);
 uint32_t kbd_fullscreen_requests();
 
 // The headless runner's hook: called by every kbd_inkey after its pending-error test and before

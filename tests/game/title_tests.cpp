@@ -44,22 +44,34 @@ TEST_F(Title, the_seed_counts_the_empty_reads_and_stays_in_its_range) {
     }
 }
 
-// A player's wait at the title must not keep a processor busy: every empty read is followed by
-// a real sleep, and the seed still counts reads, not milliseconds.
-TEST_F(Title, the_key_wait_sleeps_a_millisecond_after_each_empty_read) {
-    vp.record_sleeps = true;
-    empty_reads(5);
-    press("x");
-    const int64_t before = vp.now_ms;
-    ASSERT_TRUE(run([&] { title_screen(g); }));
-    EXPECT_EQ(g.seed_counter, -32763);
-    int naps = 0;
-    for (int ms : vp.sleeps) {
-        EXPECT_TRUE(ms == 0 || ms == 1) << ms;
-        naps += ms == 1;
+// A world whose key waits last their whole time limit, as a real wait without a key does.
+class LongWaitPlatform : public VirtualPlatform {
+  public:
+    void wait_ms(int ms, WakeSignal&, bool (*ready)()) override {
+        ++waits;
+        if (!ready()) now_ms += ms;
     }
-    EXPECT_EQ(naps, 5);
-    EXPECT_EQ(vp.now_ms - before, 5);
+    int waits = 0;
+};
+
+// A player's wait at the title must not keep a processor busy, and the seed must still count
+// one empty read per millisecond waited, whatever the waits' length.
+TEST_F(Title, the_key_wait_sleeps_long_and_counts_a_read_per_millisecond_of_it) {
+    LongWaitPlatform world;
+    world.record_sleeps = true;
+    platform_install(&world);
+    empty_reads(40);
+    press("x");
+    const bool ran = run([&] { title_screen(g); });
+    platform_install(&vp);
+    ASSERT_TRUE(ran);
+    const int64_t waited_ms = world.now_ms;
+    ASSERT_GT(waited_ms, 1000) << "the title never waited";
+    EXPECT_EQ(g.seed_counter, static_cast<float>(-32768 + waited_ms));
+    int wakeups = world.waits;
+    for (int ms : world.sleeps)
+        wakeups += ms > 0;
+    EXPECT_LE(wakeups * 1000 / waited_ms, 50) << wakeups << " wake-ups in " << waited_ms << " ms";
 }
 
 // What the outfit questions answer, given the typed answers in order.

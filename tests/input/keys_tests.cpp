@@ -1,6 +1,7 @@
 #include "input/keys.h"
 
 #include "base/flags.h"
+#include "base/platform_posix.h"
 #include "base/platform_virtual.h"
 #include "errors/errors.h"
 #include "tests/flags_fixture.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -264,6 +266,30 @@ TEST_F(Keys, read_hook_runs_before_the_queue_is_looked_at_but_not_while_an_error
 }
 
 // The window thread writes while the program thread reads: every key arrives once, in order.
+// The title waits for its first key on the queue itself: a key pressed on another thread must
+// end the wait at once, whether it lands before the wait or during it, and with no key the
+// wait must last its time instead of returning to a busy loop.
+TEST_F(Keys, a_key_wait_ends_when_a_key_is_queued_and_not_before) {
+    PosixPlatform real;
+    platform_install(&real);
+    for (int round = 0; round < 20; ++round) {
+        // Far longer than the test's patience, so that only the key can end it in time.
+        std::future<void> waited = std::async(std::launch::async, [] { kbd_wait_ms(20000); });
+        if (round % 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        press('x');
+        const bool woke = waited.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        EXPECT_TRUE(woke) << "round " << round << ": the queued key did not end the wait";
+        waited.wait();
+        EXPECT_EQ(inkey(), "x");
+        if (!woke) break;
+    }
+    const auto before = std::chrono::steady_clock::now();
+    kbd_wait_ms(100);
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(100))
+        << "a wait without a key returned early";
+    platform_install(&vp);
+}
+
 TEST_F(Keys, keys_cross_from_the_window_thread_to_the_program_thread_in_order) {
     constexpr int total = 3000;
     // Both waits are bounded in real time, so that a lost key fails the test instead of
