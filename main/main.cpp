@@ -11,6 +11,7 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,8 @@ struct Options {
     Choice front_end = Choice::automatic;
     bool no_sound = false;
     WindowOptions window;
+    // The display named by -display; nullptr: DISPLAY's.
+    const char* display = nullptr;
     // What freeglut gets: the program name and every option we do not know (its X options).
     std::vector<char*> window_argv;
 };
@@ -71,8 +74,18 @@ Options parse_options(int argc, char** argv) {
         o.window_argv.push_back(argv[i]);
         // The X options that take a value.
         static const char* const with_value[] = {"-display", "-geometry"};
-        for (const char* name : with_value)
-            if (std::strcmp(argv[i], name) == 0 && i + 1 < argc) o.window_argv.push_back(argv[++i]);
+        for (const char* name : with_value) {
+            if (std::strcmp(argv[i], name) != 0) continue;
+            if (i + 1 >= argc) {
+                std::fprintf(stderr,
+                             "road-of-the-risen: %s needs a value\nTry 'road-of-the-risen "
+                             "--help'.\n",
+                             name);
+                std::exit(2);
+            }
+            o.window_argv.push_back(argv[++i]);
+            if (std::strcmp(name, "-display") == 0) o.display = argv[i];
+        }
     }
     ours.push_back(nullptr);
     int count = static_cast<int>(ours.size()) - 1;
@@ -120,7 +133,13 @@ Options parse_options(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A write to a connection whose other end is gone (the X server, a terminal, a pipe) must
+    // come back as an error that the code handling it reports, not end the game unannounced.
+    std::signal(SIGPIPE, SIG_IGN);
     static Options options = parse_options(argc, argv);
+    // The display that -display names is the one every part opens: the check below, freeglut,
+    // and the key watcher's and the message box's own connections.
+    if (options.display) setenv("DISPLAY", options.display, 1);
     Choice choice = options.front_end;
     if (choice == Choice::automatic) {
         // X options (-display ...) name the display to use, which need not be $DISPLAY.

@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -131,6 +132,8 @@ class HeadlessRun {
     std::atomic<std::thread::id> program_id_{};
 
     std::mutex output_lock_;
+    // The first failed write's errno (a closed pipe, a full disk); 0 while all is well.
+    int write_error_ = 0;
     HeadlessPlatform platform_;
     HeadlessFrontEnd front_end_{*this};
     Runtime* runtime_ = nullptr;
@@ -366,7 +369,18 @@ void HeadlessRun::exit_process(int code) {
     const ScreenPage* page = txt_write_page();
     write("=== final " + cursor_text(page) + "\n" + screen_rows() + "=== exit " +
           std::to_string(code) + "\n");
-    std::fflush(out_);
+    int write_error = 0;
+    {
+        std::lock_guard<std::mutex> hold_output(output_lock_);
+        if (std::fflush(out_) != 0 && write_error_ == 0) write_error_ = errno;
+        write_error = write_error_;
+    }
+    if (write_error != 0) {
+        // A transcript cut short must not pass for the game's own end.
+        std::fprintf(stderr, "risen-headless: the transcript could not be written: %s\n",
+                     std::strerror(write_error));
+        code = 2;
+    }
     if (!in_process_) _exit(code);
     throw ProcessExit{code};
 }
@@ -386,7 +400,8 @@ void HeadlessRun::park_forever() {
 
 void HeadlessRun::write(const std::string& text) {
     std::lock_guard<std::mutex> hold(output_lock_);
-    std::fwrite(text.data(), 1, text.size(), out_);
+    if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() && write_error_ == 0)
+        write_error_ = errno != 0 ? errno : EIO;
 }
 
 // The rows of the write page, each with its trailing spaces removed, one per line.
@@ -536,6 +551,8 @@ int headless_run(const Script& script, const HeadlessOptions& options, ProgramEn
 }
 
 int headless_main(int argc, char** argv, ProgramEntry program) {
+    // A reader that went away (risen-headless ... | head) is a write error, reported as one.
+    std::signal(SIGPIPE, SIG_IGN);
     HeadlessOptions options;
     const char* script_path = nullptr;
     for (int i = 1; i < argc; ++i) {

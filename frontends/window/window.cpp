@@ -17,6 +17,10 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
 
 namespace {
 
@@ -44,6 +48,16 @@ void glut_reshape(int width, int height) {
 void glut_close() {
     window.closed = true;
     on_window_event(window_event_close, 0, 0);
+}
+
+// freeglut ends the process with exit() after an error of its own (a display that vanished
+// since the check, no GL visual): exit() runs static destructors under threads that still use
+// them. One line, then _exit.
+void on_library_error(const char* format, va_list arguments) {
+    std::fputs("road-of-the-risen: the window could not be made: ", stderr);
+    std::vfprintf(stderr, format, arguments);
+    std::fputc('\n', stderr);
+    _exit(1);
 }
 
 // The key watcher needs the window's X id, known once the window's context is current.
@@ -83,6 +97,7 @@ int window_auto_scale(int screen_width, int screen_height) {
 }
 
 void window_run(int argc, char** argv, int scale) {
+    glutInitErrorFunc(on_library_error);
     glutInit(&argc, argv);
     window.scale = scale >= 1 && scale <= 4
                        ? scale

@@ -25,24 +25,28 @@ DisplayCheck display_check() {
 
 bool WindowFrontEnd::open() {
     // Without a display freeglut would end the process with a bare library error.
+    const char* display = std::getenv("DISPLAY");
     switch (display_check()) {
     case DisplayCheck::answers: return true;
     case DisplayCheck::none:
-        std::fputs("road-of-the-risen: no graphical display could be opened (DISPLAY is unset "
-                   "or no X server listens there).\n",
-                   stderr);
+        if (!display || !*display) {
+            std::fputs("road-of-the-risen: no display is named (DISPLAY is unset and no -display "
+                       "was given); the game needs a graphical desktop.\n",
+                       stderr);
+        } else {
+            std::fprintf(stderr,
+                         "road-of-the-risen: the display %s could not be opened (no X server "
+                         "answers there); the game needs a graphical desktop.\n",
+                         display);
+        }
         break;
     case DisplayCheck::silent:
         std::fprintf(stderr,
-                     "road-of-the-risen: the X server at DISPLAY %s took the connection but did "
-                     "not answer within %d seconds.\n",
-                     std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "(unset)",
-                     display_answer_ms / 1000);
+                     "road-of-the-risen: the X server at %s took the connection but did not "
+                     "answer within %d seconds; the game needs a graphical desktop.\n",
+                     display ? display : "(unset)", display_answer_ms / 1000);
         break;
     }
-    std::fputs("The game needs a graphical desktop: start it from a terminal inside your "
-               "desktop session.\n",
-               stderr);
     return false;
 }
 

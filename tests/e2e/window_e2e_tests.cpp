@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -332,6 +333,70 @@ TEST(DisplayLoss, the_game_says_so_in_one_line_and_ends_with_code_1) {
     }
 }
 
+// However the display is named (DISPLAY, -display, both, neither), the game opens the one it
+// is told, and one that cannot be opened is one line and exit code 1: never a crash, never the
+// other display, never the window library's own words.
+TEST(DisplayNaming, the_game_opens_the_display_it_is_told_or_says_in_one_line_why_not) {
+    XvfbServer server;
+    ASSERT_TRUE(server.ready());
+    const std::string good = server.display(), bad = ":987";
+    using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
+    struct Case {
+        Environment display;
+        std::vector<std::string> arguments;
+        int code;         // -1: the window opens on the good display
+        std::string says; // standard error's one line
+    };
+    const Case cases[] = {
+        {{},
+         {"-display", bad},
+         1,
+         "road-of-the-risen: the display :987 could not be opened (no X server answers "
+         "there); the game needs a graphical desktop.\n"},
+        {{{"DISPLAY", std::nullopt}}, {"-display", good}, -1, ""},
+        {{{"DISPLAY", bad}}, {"-display", good}, -1, ""},
+        {{{"DISPLAY", std::nullopt}},
+         {"--window"},
+         1,
+         "road-of-the-risen: no display is named (DISPLAY is unset and no -display was "
+         "given); the game needs a graphical desktop.\n"},
+        {{{"DISPLAY", bad}},
+         {"--window"},
+         1,
+         "road-of-the-risen: the display :987 could not be opened (no X server answers "
+         "there); the game needs a graphical desktop.\n"},
+        {{},
+         {"--window", "-display"},
+         2,
+         "road-of-the-risen: -display needs a value\nTry 'road-of-the-risen --help'.\n"},
+    };
+    for (const Case& c : cases) {
+        std::string named;
+        for (const auto& [name, value] : c.display)
+            named += name + "=" + value.value_or("(unset)") + " ";
+        for (const std::string& a : c.arguments)
+            named += a + " ";
+        GameLaunch launch;
+        launch.capture_stderr = true;
+        launch.environment.insert(launch.environment.end(), c.display.begin(), c.display.end());
+        launch.arguments = c.arguments;
+        GameProcess game(RISEN_GAME_PROGRAM, good, launch);
+        if (c.code < 0) {
+            GameWindow window(good);
+            ASSERT_TRUE(window.find(patience_ms)) << named << ": no window on " << good;
+            window.send_close_request();
+            const std::optional<int> code = game.wait_exit(patience_ms);
+            ASSERT_TRUE(code.has_value()) << named << ": still running after the close request";
+            EXPECT_EQ(*code, 0) << named;
+            continue;
+        }
+        const std::optional<int> code = game.wait_exit(patience_ms);
+        ASSERT_TRUE(code.has_value()) << named << ": still running";
+        EXPECT_EQ(*code, c.code) << named << "(128 + n: killed by signal n)";
+        EXPECT_EQ(game.stderr_text(), c.says) << named;
+    }
+}
+
 // A display socket that takes the connection and never answers: start-up gives up after its
 // time limit with a message, instead of waiting for ever inside the X library.
 TEST(SilentDisplay, start_up_gives_up_and_says_so) {
@@ -364,7 +429,7 @@ TEST(SilentDisplay, start_up_gives_up_and_says_so) {
     EXPECT_EQ(*code, 1);
     const std::string said = game.stderr_text();
     EXPECT_NE(said.find("did not answer"), std::string::npos) << said;
-    EXPECT_NE(said.find("The game needs a graphical desktop"), std::string::npos) << said;
+    EXPECT_NE(said.find("needs a graphical desktop"), std::string::npos) << said;
     std::printf("gave up on the silent display after %.2f s\n", took);
 }
 

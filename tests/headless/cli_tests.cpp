@@ -2,12 +2,15 @@
 // command line, the exit code, the flushed transcript, and what a failed comparison shows.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -46,14 +49,23 @@ class Scratch {
     fs::path dir_;
 };
 
+// Where the program's standard output goes, when not to a file of the test's.
+enum class Output { file, full_disk, closed_pipe };
+
 // Runs a program with its output in files (a pipe-free stdout is still fully buffered, so the
-// transcript only arrives when the runner flushes before it ends the process).
-Outcome run(std::vector<std::string> args) {
+// transcript only arrives when the runner flushes before it ends the process). A program that
+// has not ended within a minute fails the test and is killed.
+Outcome run(std::vector<std::string> args, Output output = Output::file) {
     Scratch scratch;
     const fs::path out = scratch / "out", err = scratch / "err";
+    int reader_gone[2] = {-1, -1};
+    if (output == Output::closed_pipe && pipe(reader_gone) == 0) close(reader_gone[0]);
     const pid_t child = fork();
     if (child == 0) {
-        freopen(out.c_str(), "w", stdout);
+        if (output == Output::closed_pipe)
+            dup2(reader_gone[1], STDOUT_FILENO);
+        else
+            freopen(output == Output::full_disk ? "/dev/full" : out.c_str(), "w", stdout);
         freopen(err.c_str(), "w", stderr);
         std::vector<char*> argv;
         for (std::string& a : args)
@@ -62,9 +74,19 @@ Outcome run(std::vector<std::string> args) {
         execv(argv[0], argv.data());
         _exit(127);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
+    if (reader_gone[1] >= 0) close(reader_gone[1]);
     Outcome o;
+    int status = 0;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            ADD_FAILURE() << args[0] << " did not end within 60 s; killed";
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return o;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     o.code = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
     o.out = read_all(out);
     o.err = read_all(err);
@@ -82,6 +104,24 @@ Outcome run_script(const std::string& script, std::vector<std::string> options =
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+// A transcript that cannot be written (a full disk, a reader that went away) must not pass for
+// a finished game: exit code 2 and a line saying why, never a silent end by SIGPIPE.
+TEST(HeadlessCommandLine, a_transcript_that_cannot_be_written_ends_with_code_2_and_says_why) {
+    struct Case {
+        Output output;
+        const char* reason;
+    };
+    for (const Case c : {Case{Output::full_disk, "No space left on device"},
+                         Case{Output::closed_pipe, "Broken pipe"}}) {
+        Scratch scratch;
+        write_file(scratch / "s.script", "\nhello\n");
+        const Outcome o = run({STANDIN_PATH, (scratch / "s.script").string()}, c.output);
+        EXPECT_EQ(o.code, 2) << c.reason << " (1000 + n: killed by signal n)";
+        EXPECT_EQ(o.err, std::string("risen-headless: the transcript could not be written: ") +
+                             c.reason + "\n");
+    }
 }
 
 TEST(HeadlessCommandLine, a_run_ends_the_process_with_the_transcript_flushed) {

@@ -35,7 +35,7 @@ TEST(Process, without_a_display_the_game_says_it_needs_a_desktop) {
     for (const char* environment : {"-u DISPLAY -u WAYLAND_DISPLAY", "DISPLAY=:987"}) {
         const Outcome o = run_game(environment);
         EXPECT_EQ(o.exit_code, 1) << environment;
-        EXPECT_NE(o.output.find("The game needs a graphical desktop"), std::string::npos)
+        EXPECT_NE(o.output.find("needs a graphical desktop"), std::string::npos)
             << environment << ": " << o.output;
         EXPECT_EQ(o.output.find("freeglut"), std::string::npos) << o.output;
     }

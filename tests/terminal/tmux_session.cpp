@@ -1,6 +1,7 @@
 #include "tests/terminal/tmux_session.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +28,22 @@ bool run(const std::string& command, std::string* output) {
     const int status = pclose(pipe);
     if (output) *output = text;
     return status == 0;
+}
+
+// Whether the process has ended (or is only a zombie left for its new parent to reap) within
+// limit_ms: not our child, so it is watched from the outside.
+bool gone_within(int pid, int limit_ms) {
+    for (int waited = 0;; waited += 20) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return true;
+        const size_t name_end = line.rfind(')');
+        if (name_end == std::string::npos || name_end + 2 >= line.size() ||
+            line[name_end + 2] == 'Z')
+            return true;
+        if (waited >= limit_ms) return false;
+        pause_ms(20);
+    }
 }
 
 } // namespace
@@ -64,6 +81,9 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& term) {
     started_ = tmux("-f /dev/null new-session -d -x 80 -y 25 -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 "
                     "-e ALSOFT_DRIVERS=null -e TERM=" +
                     term + " sh " + shell_quote(folder_ + "/run.sh"));
+    std::string pane;
+    if (started_ && tmux("display-message -p '#{pane_pid}'", &pane))
+        shell_pid_ = std::atoi(pane.c_str());
     // The shell is ready once it has written the settings.
     for (int waited = 0; started_ && !fs::exists(folder_ + "/before") && waited < patience_ms;
          waited += 20)
@@ -71,7 +91,17 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& term) {
 }
 
 TmuxSession::~TmuxSession() {
+    // Still running unless the shell has written its exit code.
+    const int program = fs::exists(folder_ + "/exit") ? 0 : program_pid();
+    // The hang-up reaches the program, which may take a moment to give its terminal back.
     tmux("kill-server");
+    if (program > 0 && !gone_within(program, patience_ms)) {
+        std::fprintf(stderr, "the program (pid %d) outlived its terminal; killed\n", program);
+        kill(program, SIGKILL);
+    }
+    // The shell ignores the hang-up (so that it can write the exit code after one) and would
+    // otherwise sit in its wait or its closing sleep for good.
+    if (shell_pid_ > 0) kill(shell_pid_, SIGKILL);
     if (!folder_.empty()) {
         std::error_code ignored;
         fs::remove_all(folder_, ignored);

@@ -1,6 +1,7 @@
 // A program in a private tmux server's 80x25 pane: keys typed with send-keys, the screen read
 // with capture-pane. The program runs under a small shell that records the terminal's settings
-// before and after it and its exit code, in a folder of the session's own.
+// before and after it and its exit code, in a folder of the session's own. The destructor ends
+// every process the session started: the tmux server, the shell and the program.
 #pragma once
 
 #include <functional>
@@ -57,6 +58,7 @@ class TmuxSession {
     std::string read_file(const std::string& name);
     std::string socket_;
     std::string folder_;
+    int shell_pid_ = 0;
     bool started_ = false;
 };
 
