@@ -12,7 +12,8 @@ build=${BUILD_DIR:-build-deb}
 # Every hardening flag, bind-now too.
 flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRISEN_TESTS=OFF \
-    -DRISEN_BENCHMARKS=OFF -DRISEN_DEBIAN_LAYOUT=ON -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+    -DRISEN_BENCHMARKS=OFF -DRISEN_WINDOW=ON -DRISEN_TERMINAL=ON -DRISEN_OPENAL=ON \
+    -DRISEN_DEBIAN_LAYOUT=ON -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
     -DCMAKE_C_FLAGS="$(flags CFLAGS) $(flags CPPFLAGS)" \
     -DCMAKE_CXX_FLAGS="$(flags CXXFLAGS) $(flags CPPFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
