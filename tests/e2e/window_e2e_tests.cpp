@@ -271,8 +271,20 @@ TEST_F(GameInWindow, pause_freezes_the_picture_and_the_next_key_resumes_unseen) 
         [&](const DecodedScreen&) { return !(window->capture() == before); }, patience_ms));
 
     window->tap(XK_Pause);
-    e2e_pause_ms(600); // the pause reaches the window thread within a timer tick or two
-    const ScreenPicture frozen = window->capture();
+    // Frozen once the picture has stayed the same for longer than the cursor's blink takes to
+    // change it (about a quarter of a second).
+    ScreenPicture frozen = window->capture();
+    auto same_since = std::chrono::steady_clock::now();
+    const auto give_up = same_since + std::chrono::milliseconds(patience_ms);
+    while (std::chrono::steady_clock::now() - same_since < std::chrono::milliseconds(700)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the picture never stood still";
+        e2e_pause_ms(25);
+        const ScreenPicture now = window->capture();
+        if (!(now == frozen)) {
+            frozen = now;
+            same_since = std::chrono::steady_clock::now();
+        }
+    }
     for (int i = 0; i < 20; ++i) {
         e2e_pause_ms(50);
         ASSERT_TRUE(window->capture() == frozen) << "the picture changed while paused";
@@ -395,6 +407,24 @@ TEST(DisplayNaming, the_game_opens_the_display_it_is_told_or_says_in_one_line_wh
         EXPECT_EQ(*code, c.code) << named << "(128 + n: killed by signal n)";
         EXPECT_EQ(game.stderr_text(), c.says) << named;
     }
+}
+
+// --no-sound plays without opening any audio device: where none can be opened (which ends a
+// window's game with code 111 otherwise), the window still comes and the game plays.
+TEST(NoSound, the_window_plays_without_an_audio_device) {
+    XvfbServer server;
+    ASSERT_TRUE(server.ready());
+    GameLaunch launch;
+    launch.capture_stderr = true;
+    launch.environment = {{"ALSOFT_DRIVERS", "nonexistent"}};
+    launch.arguments = {"--no-sound"};
+    GameProcess game(RISEN_GAME_PROGRAM, server.display(), launch);
+    GameWindow window(server.display());
+    ASSERT_TRUE(window.find(patience_ms)) << "no window: " << game.stderr_text();
+    window.send_close_request();
+    const std::optional<int> code = game.wait_exit(patience_ms);
+    ASSERT_TRUE(code.has_value()) << "still running after the close request";
+    EXPECT_EQ(*code, 0) << game.stderr_text();
 }
 
 // A display socket that takes the connection and never answers: start-up gives up after its

@@ -75,18 +75,20 @@ TEST_F(Endings, starving_leads_into_the_epilogue_and_a_no_ends_the_program) {
     EXPECT_EQ(screen_pages().keybar_shown, 1);
 }
 
-// The end prompt waits like line input: a 10 ms sleep between reads, not a busy loop.
-TEST_F(Endings, the_end_prompt_polls_every_ten_milliseconds) {
+// The end prompt waits without keeping a processor busy: few wake-ups for the time it waits.
+TEST_F(Endings, the_end_prompt_waits_without_a_busy_loop) {
     vp.record_sleeps = true;
-    empty_reads(4);
+    empty_reads(50);
     press("x");
+    const int64_t before = vp.now_ms;
     ASSERT_TRUE(run_to_program_end([&] { host_end_program(); }));
-    // One empty read drains the queue; the other three and the key's read each follow a nap.
-    // (The stopping thread's own 16 ms waits come after the key.)
-    std::vector<int> polls;
+    // The stopping thread's own 16 ms waits come after the key.
+    int wakeups = 0;
     for (int ms : vp.sleeps)
-        if (ms != 0 && ms != 16) polls.push_back(ms);
-    EXPECT_EQ(polls, std::vector<int>(4, 10));
+        wakeups += ms != 0 && ms != 16;
+    const int64_t waited_ms = vp.now_ms - before;
+    ASSERT_GT(wakeups, 0) << "the prompt never slept";
+    EXPECT_LE(wakeups * 1000 / waited_ms, 100) << wakeups << " wake-ups in " << waited_ms << " ms";
     EXPECT_EQ(row(25), "Press any key to continue");
 }
 

@@ -7,6 +7,7 @@
 #include "runtime/program.h"
 #include "runtime/runtime.h"
 #include "sound/silent_audio.h"
+#include "tests/bounded_wait.h"
 #include "tests/flags_fixture.h"
 
 #include <atomic>
@@ -56,7 +57,7 @@ TEST_P(DialogClose, the_process_ends_with_code_0_once_the_dialog_is_answered) {
     };
 
     std::atomic<bool> parked{false};
-    std::thread program([&] {
+    BoundedThread program([&] {
         try {
             err_raise(5);
             for (uint32_t statement = 1;; ++statement)
@@ -67,7 +68,7 @@ TEST_P(DialogClose, the_process_ends_with_code_0_once_the_dialog_is_answered) {
     });
     std::atomic<bool> ended{false};
     std::optional<int> code;
-    std::thread host([&] {
+    BoundedThread host([&] {
         try {
             host_loop();
         } catch (const ProcessExit& e) {
@@ -90,8 +91,8 @@ TEST_P(DialogClose, the_process_ends_with_code_0_once_the_dialog_is_answered) {
     EXPECT_FALSE(parked.load());
 
     platform.answered = true;
-    host.join();
-    program.join();
+    host.join("the host cycle's end once the dialog was answered");
+    program.join("the program thread's stop once the dialog was answered");
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(parked.load());
     EXPECT_EQ(platform.boxes.size(), 1u);

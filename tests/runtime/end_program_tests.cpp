@@ -5,6 +5,7 @@
 #include "runtime/host.h"
 #include "runtime/program.h"
 #include "screen/text_screen.h"
+#include "tests/bounded_wait.h"
 #include "tests/flags_fixture.h"
 #include "values/rt_string.h"
 
@@ -53,6 +54,9 @@ class EndPrompt : public VirtualWorld {
                 return;
             }
             if (prompt_shown() && kbd_queue_empty()) at_poll(++polls);
+            // A prompt that ignores every key would poll for ever: stopped as a closing window
+            // would stop it, it then parks without having ended.
+            if (polls > 100000) stop_flag = 1;
         };
         EXPECT_THROW(host_end_program(), ThreadParked);
         vp.on_sleep = nullptr;
@@ -95,7 +99,7 @@ TEST_F(EndPrompt, closing_the_window_at_the_prompt_ends_the_process_with_code_0)
     kbd_set_read_hook([](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); },
                       &waiting);
     std::atomic<bool> parked{false};
-    std::thread program([&] {
+    BoundedThread program([&] {
         try {
             host_end_program();
         } catch (const ThreadParked&) {
@@ -103,7 +107,7 @@ TEST_F(EndPrompt, closing_the_window_at_the_prompt_ends_the_process_with_code_0)
         }
     });
     std::optional<int> code;
-    std::thread host([&] {
+    BoundedThread host([&] {
         try {
             host_loop();
         } catch (const ProcessExit& e) {
@@ -116,8 +120,8 @@ TEST_F(EndPrompt, closing_the_window_at_the_prompt_ends_the_process_with_code_0)
         std::this_thread::yield();
     EXPECT_TRUE(waiting.load()) << "the prompt never read the keys";
     exit_request.fetch_or(1); // the window's close box
-    host.join();
-    program.join();
+    host.join("the host cycle's end after the close request");
+    program.join("the program thread's stop after the close request");
     kbd_set_read_hook(nullptr, nullptr);
 
     EXPECT_EQ(code, 0);

@@ -16,7 +16,9 @@ struct Outcome {
 // Runs the game with the given environment prefix (for env) and collects what it prints;
 // silent chooses OpenAL's silent backend.
 Outcome run_game(const std::string& environment, bool silent = true) {
-    const std::string command = "env " + environment + (silent ? " ALSOFT_DRIVERS=null" : "") +
+    // A game that does not end is killed, so that reading its output to the end ends too.
+    const std::string command = "timeout -s KILL 30 env " + environment +
+                                (silent ? " ALSOFT_DRIVERS=null" : "") +
                                 " '" RISEN_GAME_PROGRAM "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     Outcome outcome{-1, {}};
@@ -26,6 +28,7 @@ Outcome run_game(const std::string& environment, bool silent = true) {
         outcome.output.append(buffer, n);
     const int status = pclose(pipe);
     if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
+    if (outcome.exit_code == 128 + 9) ADD_FAILURE() << "the game did not end within 30 s";
     return outcome;
 }
 
@@ -41,10 +44,15 @@ TEST(Process, without_a_display_the_game_says_it_needs_a_desktop) {
     }
 }
 
-// Without a sound card (this machine has none) the audio libraries' own complaints while the
-// device is opened stay unseen: the player reads the program's one line of advice.
+// Without a sound card the audio libraries' own complaints while the device is opened stay
+// unseen: the player reads the program's one line of advice. The device is made missing on
+// any machine: a backend that does not exist, ALSA asked for a card that does not exist (it
+// complains about it on standard error), and a sound server that is not there.
 TEST(Process, without_a_sound_card_the_advice_is_all_that_is_said) {
-    for (const char* environment : {"-u ALSOFT_DRIVERS", "ALSOFT_DRIVERS=alsa"}) {
+    for (const char* environment :
+         {"ALSOFT_DRIVERS=nonexistent", "ALSOFT_DRIVERS=alsa ALSA_CARD=risen-no-such-card",
+          "ALSOFT_DRIVERS=pulse,alsa PULSE_SERVER=unix:/nonexistent/risen "
+          "ALSA_CARD=risen-no-such-card"}) {
         const Outcome o = run_game(environment, false);
         EXPECT_EQ(o.exit_code, 111) << environment;
         // One line: the program's own advice.

@@ -13,11 +13,12 @@ struct Outcome {
 };
 
 // Runs the game with arguments, standard input from /dev/null and its output (both streams)
-// into a pipe: no terminal and, with DISPLAY unset, no display.
+// into a pipe: no terminal and, with DISPLAY unset, no display. A game that does not end is
+// killed, so that reading its output to the end ends too.
 Outcome run_game(const std::string& arguments) {
-    const std::string command =
-        "env -u DISPLAY -u WAYLAND_DISPLAY ALSOFT_DRIVERS=null '" RISEN_GAME_PROGRAM "' " +
-        arguments + " </dev/null 2>&1";
+    const std::string command = "timeout -s KILL 30 env -u DISPLAY -u WAYLAND_DISPLAY "
+                                "ALSOFT_DRIVERS=null '" RISEN_GAME_PROGRAM "' " +
+                                arguments + " </dev/null 2>&1";
     Outcome o;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return o;
@@ -26,6 +27,7 @@ Outcome run_game(const std::string& arguments) {
         o.output.append(buffer, n);
     const int status = pclose(pipe);
     if (WIFEXITED(status)) o.code = WEXITSTATUS(status);
+    if (o.code == 128 + 9) ADD_FAILURE() << arguments << ": the game did not end within 30 s";
     return o;
 }
 

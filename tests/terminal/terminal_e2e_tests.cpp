@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -129,6 +130,7 @@ TEST(TerminalGame, a_scripted_game_shows_the_headless_runners_screens_and_its_en
     }
     EXPECT_EQ(t.wait_exit(), 0) << t.program_stderr();
     EXPECT_EQ(t.settings_after(), t.settings_before());
+    EXPECT_FALSE(t.alternate_screen()) << "the main screen was not given back";
 }
 
 TEST(TerminalGame, smaller_than_80x25_asks_for_more_and_growing_back_shows_the_screen) {
@@ -140,8 +142,9 @@ TEST(TerminalGame, smaller_than_80x25_asks_for_more_and_growing_back_shows_the_s
     for (const char* size : {"-x 79 -y 25", "-x 80 -y 24", "-x 40 -y 10"}) {
         SCOPED_TRACE(size);
         ASSERT_TRUE(t.tmux(std::string("resize-window ") + size));
+        // The request replaces the whole screen: once it shows, the title is gone.
         EXPECT_TRUE(t.wait_text("80 columns wide and 25 rows high")) << joined(t.screen());
-        EXPECT_FALSE(t.wait_text("Road of the Risen", 200));
+        EXPECT_FALSE(t.wait_text("Road of the Risen", 0)) << joined(t.screen());
         ASSERT_TRUE(t.tmux("resize-window -x 80 -y 25"));
         EXPECT_TRUE(t.wait_screen([&](const auto& rows) { return rows == title; }))
             << joined(t.screen());
@@ -181,7 +184,8 @@ TEST(TerminalGame, ctrl_c_hangup_terminate_a_killed_session_and_a_crash_give_the
         if (how != "kill-session") {
             // Back on the main screen, with the cursor shown.
             EXPECT_EQ(t.settings_after(), t.settings_before());
-            EXPECT_FALSE(t.wait_text("How much do you want", 200)) << joined(t.screen());
+            EXPECT_FALSE(t.wait_text("How much do you want", 0)) << joined(t.screen());
+            EXPECT_FALSE(t.alternate_screen());
             EXPECT_TRUE(t.cursor().visible);
         }
         // Said once the terminal was back (the test cannot see when; its place is at the end).
@@ -190,6 +194,28 @@ TEST(TerminalGame, ctrl_c_hangup_terminate_a_killed_session_and_a_crash_give_the
                 << t.program_stderr();
         }
     }
+}
+
+// --no-sound plays without opening any audio device: no complaint about a missing one.
+TEST(TerminalGame, no_sound_opens_no_audio_device) {
+    TmuxSession t("env ALSOFT_DRIVERS=nonexistent " + shell_quote(game) + " --no-sound");
+    ASSERT_TRUE(t.started());
+    t.go();
+    ASSERT_TRUE(t.wait_text("Press any key when you're ready to go"));
+    t.keys({"C-c"});
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(t.program_stderr(), "");
+}
+
+// X options are meant for the window: given in a terminal with no display named, they still
+// choose the window, which says why it cannot open, rather than the terminal.
+TEST(TerminalGame, x_options_choose_the_window_even_in_a_terminal) {
+    TmuxSession t(shell_quote(game) + " -geometry 640x400");
+    ASSERT_TRUE(t.started());
+    t.go();
+    EXPECT_EQ(t.wait_exit(), 1) << joined(t.screen());
+    EXPECT_NE(t.program_stderr().find("no display is named"), std::string::npos)
+        << t.program_stderr();
 }
 
 TEST(TerminalGame, ctrl_z_stops_it_with_the_terminal_given_back_and_fg_redraws_and_goes_on) {
@@ -277,23 +303,150 @@ TEST(TerminalDialogs, an_error_dialog_is_answered_by_keys_and_the_screen_comes_b
     t.type("error");
     t.keys({"Enter"});
     ASSERT_TRUE(t.wait_text("[ Yes (Y) ]")) << joined(t.screen());
-    // Escape does not answer a Yes/No box.
+    // Escape does not answer a Yes/No box: had it answered (No, which ends the program), the
+    // Y after it would come too late to change the answer.
     t.keys({"Escape"});
-    EXPECT_FALSE(t.wait_text("after the error", 300));
-    EXPECT_TRUE(t.wait_text("[ Yes (Y) ]", 0));
     t.type("y");
     ASSERT_TRUE(t.wait_text("after the error")) << joined(t.screen());
     EXPECT_FALSE(t.wait_text("[ Yes (Y) ]", 0)) << "the box is gone";
     EXPECT_TRUE(t.wait_text("STAND-IN", 0)) << "the screen under it is back";
 
-    // No ends the program, and the terminal is given back.
+    // No ends the program, and the terminal is given back; Escape before it, had it answered
+    // Yes, would have let the program go on.
     t.type("error");
     t.keys({"Enter"});
     ASSERT_TRUE(t.wait_text("[ Yes (Y) ]")) << joined(t.screen());
+    t.keys({"Escape"});
     t.type("n");
-    ASSERT_TRUE(t.wait_exit().has_value());
+    EXPECT_EQ(t.wait_exit(), 0) << t.program_stderr();
     EXPECT_EQ(t.settings_after(), t.settings_before());
+    EXPECT_FALSE(t.alternate_screen()) << "the main screen was not given back";
     EXPECT_TRUE(t.cursor().visible);
+}
+
+// The other ways out of an open Yes/No box: Enter is its first button (Yes) and the program goes
+// on; Ctrl+C ends the program at once, and so does the terminal going away, each giving the
+// terminal back as far as there is one.
+TEST(TerminalDialogs, enter_answers_yes_and_ctrl_c_or_a_closed_terminal_end_the_program) {
+    for (const char* how : {"Enter", "C-c", "kill-session"}) {
+        SCOPED_TRACE(how);
+        TmuxSession t(shell_quote(standin));
+        ASSERT_TRUE(at_command_prompt(t));
+        t.type("error");
+        t.keys({"Enter"});
+        ASSERT_TRUE(t.wait_text("[ Yes (Y) ]")) << joined(t.screen());
+        if (std::string(how) == "Enter") {
+            t.keys({"Enter"});
+            EXPECT_TRUE(t.wait_text("after the error")) << joined(t.screen());
+            t.keys({"C-c"});
+            EXPECT_EQ(t.wait_exit(), 0);
+            continue;
+        }
+        if (std::string(how) == "C-c") {
+            t.keys({"C-c"});
+            EXPECT_EQ(t.wait_exit(), 0) << t.program_stderr();
+            EXPECT_EQ(t.settings_after(), t.settings_before());
+            EXPECT_FALSE(t.alternate_screen()) << "the main screen was not given back";
+            continue;
+        }
+        t.tmux("kill-session");
+        EXPECT_TRUE(t.wait_exit().has_value()) << "still running with its terminal gone";
+    }
+}
+
+// A cell's look as the terminal shows it: colours by number (-1 the terminal's default), bold and
+// reverse video.
+struct CellLook {
+    int fg = -1, bg = -1;
+    bool bold = false, reverse = false;
+    bool operator==(const CellLook&) const = default;
+};
+
+// The look of the first cell of text on a row captured with its escape sequences (SGR only,
+// as capture-pane -e writes them).
+std::optional<CellLook> look_of(const std::string& row, const std::string& text) {
+    CellLook look;
+    std::string plain;
+    for (size_t i = 0; i < row.size();) {
+        if (row[i] != '\033' || i + 1 >= row.size() || row[i + 1] != '[') {
+            plain += row[i++];
+            if (plain.size() >= text.size() &&
+                plain.compare(plain.size() - text.size(), text.size(), text) == 0)
+                return look;
+            continue;
+        }
+        const size_t end = row.find('m', i);
+        if (end == std::string::npos) break;
+        std::vector<int> codes;
+        std::istringstream in(row.substr(i + 2, end - i - 2));
+        std::string code;
+        while (std::getline(in, code, ';'))
+            codes.push_back(code.empty() ? 0 : std::stoi(code));
+        if (codes.empty()) codes.push_back(0);
+        for (size_t k = 0; k < codes.size(); ++k) {
+            const int c = codes[k];
+            if (c == 0)
+                look = CellLook{};
+            else if (c == 1)
+                look.bold = true;
+            else if (c == 22)
+                look.bold = false;
+            else if (c == 7)
+                look.reverse = true;
+            else if (c == 27)
+                look.reverse = false;
+            else if (c >= 30 && c <= 37)
+                look.fg = c - 30;
+            else if (c >= 90 && c <= 97)
+                look.fg = c - 90 + 8;
+            else if (c == 39)
+                look.fg = -1;
+            else if (c >= 40 && c <= 47)
+                look.bg = c - 40;
+            else if (c >= 100 && c <= 107)
+                look.bg = c - 100 + 8;
+            else if (c == 49)
+                look.bg = -1;
+            else if ((c == 38 || c == 48) && k + 2 < codes.size() && codes[k + 1] == 5) {
+                (c == 38 ? look.fg : look.bg) = codes[k + 2];
+                k += 2;
+            }
+        }
+        i = end + 1;
+    }
+    return std::nullopt;
+}
+
+// The box is white on blue: on a terminal of 16 colours the bright white itself, on one of 8
+// white made bold, on a monochrome one reverse video.
+TEST(TerminalDialogs, the_box_has_its_colours_on_16_8_and_no_colours) {
+    struct Case {
+        const char* term;
+        CellLook look;
+        bool fg_checked; // on 8 colours tmux keeps the white of bold text as its default
+    };
+    for (const Case& c :
+         {Case{"screen-256color", {15, 4, false, false}, true},
+          Case{"screen", {7, 4, true, false}, false}, Case{"vt100", {-1, -1, false, true}, true}}) {
+        SCOPED_TRACE(c.term);
+        TmuxSession t(shell_quote(standin), c.term);
+        ASSERT_TRUE(at_command_prompt(t));
+        t.type("error");
+        t.keys({"Enter"});
+        ASSERT_TRUE(t.wait_text("[ Yes (Y) ]")) << joined(t.screen());
+        std::optional<CellLook> look;
+        for (const std::string& row : t.screen_with_attributes())
+            if (!look) look = look_of(row, "[ Yes (Y) ]");
+        ASSERT_TRUE(look.has_value());
+        if (c.fg_checked) {
+            EXPECT_EQ(look->fg, c.look.fg);
+        }
+        EXPECT_EQ(look->bg, c.look.bg);
+        EXPECT_EQ(look->bold, c.look.bold);
+        EXPECT_EQ(look->reverse, c.look.reverse);
+        t.keys({"C-c"});
+        EXPECT_EQ(t.wait_exit(), 0);
+    }
 }
 
 TEST(TerminalDialogs,
@@ -308,8 +461,10 @@ TEST(TerminalDialogs,
         t.keys({answer});
         const std::optional<int> code = t.wait_exit();
         ASSERT_TRUE(code.has_value());
+        EXPECT_EQ(*code, 0) << t.program_stderr();
         EXPECT_EQ(t.settings_after(), t.settings_before());
-        EXPECT_FALSE(t.wait_text("[ OK ]", 200));
+        EXPECT_FALSE(t.wait_text("[ OK ]", 0));
+        EXPECT_FALSE(t.alternate_screen()) << "the main screen was not given back";
         EXPECT_TRUE(t.cursor().visible);
     }
 }

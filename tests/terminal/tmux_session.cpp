@@ -73,6 +73,8 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& term) {
         << "stty -g > before\n"
         << "while [ ! -e go ]; do sleep 0.02; done\n"
         << "unset DISPLAY WAYLAND_DISPLAY\n"
+        // tmux gives its panes its own default-terminal, whatever the session's environment.
+        << "export TERM=" << shell_quote(term) << "\n"
         << "sh -c 'echo $$ > pid; exec \"$@\"' sh " << command << " 2> stderr\n"
         << "code=$?\n"
         << "stty -g > after.part 2>/dev/null; mv after.part after\n"
@@ -130,6 +132,17 @@ std::vector<std::string> TmuxSession::screen() {
     return rows;
 }
 
+std::vector<std::string> TmuxSession::screen_with_attributes() {
+    std::string text;
+    tmux("capture-pane -e -p", &text);
+    std::vector<std::string> rows;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        rows.push_back(line);
+    return rows;
+}
+
 TmuxSession::Cursor TmuxSession::cursor() {
     std::string text;
     tmux("display-message -p '#{cursor_x} #{cursor_y} #{cursor_flag}'", &text);
@@ -137,6 +150,12 @@ TmuxSession::Cursor TmuxSession::cursor() {
     int flag = 0;
     if (std::sscanf(text.c_str(), "%d %d %d", &c.x, &c.y, &flag) == 3) c.visible = flag != 0;
     return c;
+}
+
+bool TmuxSession::alternate_screen() {
+    std::string text;
+    tmux("display-message -p '#{alternate_on}'", &text);
+    return text.rfind('1', 0) == 0;
 }
 
 bool TmuxSession::wait_screen(const std::function<bool(const std::vector<std::string>&)>& test,

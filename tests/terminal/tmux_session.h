@@ -27,12 +27,18 @@ class TmuxSession {
 
     // The pane's rows, trailing spaces removed; 25 rows (or the pane's height).
     std::vector<std::string> screen();
+    // The pane's rows with the escape sequences that set each cell's attributes
+    // (capture-pane -e).
+    std::vector<std::string> screen_with_attributes();
     // The cursor's column and row (from 0), and whether it is shown.
     struct Cursor {
         int x = -1, y = -1;
         bool visible = false;
     };
     Cursor cursor();
+    // Whether the pane shows the alternate screen (a full-screen program's) rather than the
+    // main one.
+    bool alternate_screen();
     // Waits until test holds for the screen (looking at least once); false after limit_ms.
     bool wait_screen(const std::function<bool(const std::vector<std::string>&)>& test,
                      int limit_ms = patience_ms);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "frontends/window/x11.h"
+#include "tests/bounded_wait.h"
 #include "tests/xvfb_fixture.h"
 
 #include <X11/Xutil.h>
@@ -81,10 +82,9 @@ TEST(MessageBox, answers_keys_on_a_real_display) {
                                    "Line:12\nIllegal function call\nContinue?", c.buttons);
         });
         const Window w = wait_for_window(d, "Unhandled Error #5");
-        ASSERT_NE(w, 0u);
+        if (w == 0) give_up_waiting("the box's window");
         press(d, w, c.key);
-        ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-        EXPECT_EQ(answer.get(), c.expected);
+        EXPECT_EQ(get_within_limit(answer, "the box's answer to the key"), c.expected);
     }
     XCloseDisplay(d);
 }
@@ -103,24 +103,23 @@ TEST(MessageBox, escape_and_the_close_box_answer_only_an_ok_box) {
                                    BoxButtons::yes_no);
         });
         const Window w = wait_for_window(d, "Unhandled Error #4");
-        ASSERT_NE(w, 0u);
+        if (w == 0) give_up_waiting("the box's window");
         press(d, w, XK_Escape);
         close_request(d, w);
         // The box reads its events in order: had Esc or the close request answered, this key
         // would come too late to change the answer.
         press(d, w, answer_key);
-        ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-        EXPECT_EQ(answer.get(), answer_key == XK_y ? BoxAnswer::yes : BoxAnswer::no);
+        EXPECT_EQ(get_within_limit(answer, "the Yes/No box's answer to the key after Esc"),
+                  answer_key == XK_y ? BoxAnswer::yes : BoxAnswer::no);
     }
 
     auto ok = std::async(std::launch::async, [] {
         return x11_message_box("Critical Error", "Division by zero", BoxButtons::ok);
     });
     const Window w = wait_for_window(d, "Critical Error");
-    ASSERT_NE(w, 0u);
+    if (w == 0) give_up_waiting("the OK box's window");
     close_request(d, w);
-    ASSERT_EQ(ok.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(ok.get(), BoxAnswer::ok);
+    EXPECT_EQ(get_within_limit(ok, "the OK box's answer to the close request"), BoxAnswer::ok);
     XCloseDisplay(d);
 }
 
@@ -129,5 +128,9 @@ TEST(MessageBox, without_a_display_it_reports_failure) {
     const std::string keep = saved ? saved : "";
     setenv("DISPLAY", ":999", 1);
     EXPECT_EQ(x11_message_box("c", "t", BoxButtons::ok), BoxAnswer::failed);
-    if (saved) setenv("DISPLAY", keep.c_str(), 1);
+    // The display as it was, unset included, for whatever runs after.
+    if (saved)
+        setenv("DISPLAY", keep.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
 }

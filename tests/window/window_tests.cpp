@@ -9,7 +9,12 @@
 #include "tests/flags_fixture.h"
 #include "values/rt_string.h"
 
+#include <GL/freeglut.h>
 #include <X11/keysym.h>
+
+#include <iterator>
+#include <mutex>
+#include <set>
 
 #include <string>
 #include <vector>
@@ -83,21 +88,62 @@ TEST(WindowKeyTables, character_keys_become_runtime_codes) {
         EXPECT_EQ(window_ascii_key(r.delivered, r.modifiers, r.plain), r.code) << r.what;
 }
 
-TEST(WindowKeyTables, special_keys_follow_the_table_and_others_are_ignored) {
-    struct Row {
+// What freeglut's special keys become for the game: each key of the PC's extended keys reads
+// as NUL and its own scan code, each modifier is held on its side, and a code freeglut does
+// not define reaches nothing.
+TEST_F(Window, every_special_key_reaches_the_game_as_its_own_key_and_no_other_code_does) {
+    const std::string nul(1, '\0');
+    const int extended[] = {GLUT_KEY_F1,      GLUT_KEY_F2,        GLUT_KEY_F3,    GLUT_KEY_F4,
+                            GLUT_KEY_F5,      GLUT_KEY_F6,        GLUT_KEY_F7,    GLUT_KEY_F8,
+                            GLUT_KEY_F9,      GLUT_KEY_F10,       GLUT_KEY_F11,   GLUT_KEY_F12,
+                            GLUT_KEY_LEFT,    GLUT_KEY_UP,        GLUT_KEY_RIGHT, GLUT_KEY_DOWN,
+                            GLUT_KEY_PAGE_UP, GLUT_KEY_PAGE_DOWN, GLUT_KEY_HOME,  GLUT_KEY_END,
+                            GLUT_KEY_INSERT,  GLUT_KEY_DELETE};
+    std::set<std::string> read;
+    for (int k : extended) {
+        on_key_special(k, 1);
+        on_key_special(k, 0);
+        const std::string got = inkey();
+        EXPECT_TRUE(got.size() == 2 && got[0] == '\0') << k;
+        EXPECT_TRUE(read.insert(got).second) << k << " reads as another key does";
+    }
+    // A few that a player would notice swapped.
+    const struct {
         int glut;
-        uint32_t code;
-    } rows[] = {
-        {1, 0x3B00},   {2, 0x3C00},   {10, 0x4400},  {11, 0x8500},  {12, 0x8600},  {100, 0x4B00},
-        {101, 0x4800}, {102, 0x4D00}, {103, 0x5000}, {104, 0x4900}, {105, 0x5100}, {106, 0x4700},
-        {107, 0x4F00}, {108, 0x5200}, {111, 0x5300}, {112, 100304}, {113, 100303}, {114, 100306},
-        {115, 100305}, {116, 100308}, {117, 100307}, {0, 0},        {13, 0},       {99, 0},
-        {109, 0},      {110, 0},      {118, 0},
-    };
-    for (const Row& r : rows)
-        EXPECT_EQ(window_special_key(r.glut), r.code) << r.glut;
-    for (int f = 1; f <= 10; ++f)
-        EXPECT_EQ(window_special_key(f), 0x3A00u + 0x100u * f);
+        uint32_t key;
+    } anchors[] = {{GLUT_KEY_F1, key_f1},           {GLUT_KEY_F12, key_f12},
+                   {GLUT_KEY_UP, key_arrow_up},     {GLUT_KEY_DOWN, key_arrow_down},
+                   {GLUT_KEY_LEFT, key_arrow_left}, {GLUT_KEY_RIGHT, key_arrow_right},
+                   {GLUT_KEY_DELETE, key_delete}};
+    for (const auto& a : anchors) {
+        on_key_special(a.glut, 1);
+        on_key_special(a.glut, 0);
+        EXPECT_EQ(inkey(), nul + static_cast<char>(a.key >> 8)) << a.glut;
+    }
+    const struct {
+        int glut;
+        uint32_t held;
+    } modifiers[] = {{GLUT_KEY_SHIFT_L, key_left_shift}, {GLUT_KEY_SHIFT_R, key_right_shift},
+                     {GLUT_KEY_CTRL_L, key_left_ctrl},   {GLUT_KEY_CTRL_R, key_right_ctrl},
+                     {GLUT_KEY_ALT_L, key_left_alt},     {GLUT_KEY_ALT_R, key_right_alt}};
+    for (const auto& m : modifiers) {
+        on_key_special(m.glut, 1);
+        EXPECT_TRUE(is_held(m.held)) << m.glut;
+        EXPECT_EQ(inkey(), "") << m.glut;
+        on_key_special(m.glut, 0);
+        EXPECT_FALSE(is_held(m.held)) << m.glut;
+    }
+    std::set<int> known(std::begin(extended), std::end(extended));
+    for (const auto& m : modifiers)
+        known.insert(m.glut);
+    for (int k = -1; k <= 300; ++k) {
+        if (known.count(k)) continue;
+        on_key_special(k, 1);
+        EXPECT_EQ(inkey(), "") << k;
+        on_key_special(k, 0);
+    }
+    std::lock_guard<std::mutex> hold(kbd_state().held.lock);
+    EXPECT_TRUE(kbd_state().held.codes.empty());
 }
 
 // Presses as freeglut reports them reach the key queue as the game will read them.
@@ -108,7 +154,7 @@ TEST_F(Window, keys_from_the_callbacks_reach_the_queue_through_the_key_side) {
     EXPECT_EQ(inkey(), "a");
 
     // Ctrl+A: freeglut sends the Ctrl key, then code 1 with Ctrl held.
-    on_key_special(114, 1);
+    on_key_special(GLUT_KEY_CTRL_L, 1);
     modifiers_now = window_mod_ctrl;
     on_key_ascii(1, 1);
     on_key_ascii(1, 0);
@@ -119,14 +165,14 @@ TEST_F(Window, keys_from_the_callbacks_reach_the_queue_through_the_key_side) {
     EXPECT_EQ(inkey(), "\n");
     on_key_ascii(10, 0);
     modifiers_now = 0;
-    on_key_special(114, 0);
+    on_key_special(GLUT_KEY_CTRL_L, 0);
     EXPECT_FALSE(is_held(key_left_ctrl));
 
     on_key_ascii(127, 1);
     EXPECT_EQ(inkey(), nul + "S");
-    on_key_special(111, 1); // keypad Delete
+    on_key_special(GLUT_KEY_DELETE, 1); // keypad Delete
     EXPECT_EQ(inkey(), nul + "S");
-    on_key_special(101, 1); // Up
+    on_key_special(GLUT_KEY_UP, 1);
     EXPECT_EQ(inkey(), nul + "H");
     on_key_special(13, 1); // not in the table
     EXPECT_EQ(inkey(), "");
@@ -153,10 +199,10 @@ TEST_F(Window, keys_keep_the_modifiers_they_were_typed_with) {
     key_up(key_left_ctrl);
 
     pause_flag = 1;
-    on_key_special(101, 1); // Ctrl+Up while paused: ends the pause, is not queued
+    on_key_special(GLUT_KEY_UP, 1); // Ctrl+Up while paused: ends the pause, is not queued
     EXPECT_EQ(pause_flag, 0);
     EXPECT_EQ(inkey(), "");
-    on_key_special(101, 1);
+    on_key_special(GLUT_KEY_UP, 1);
     EXPECT_EQ(inkey(), std::string(1, '\0') + "\x8D"); // Ctrl+Up
     modifiers_now = 0;
 }
@@ -165,19 +211,19 @@ TEST_F(Window, window_events_close_pause_and_break) {
     EXPECT_EQ(on_window_event(1, 0, 0), 0);
     EXPECT_EQ(exit_request.load() & 1, 1u);
 
-    EXPECT_EQ(on_window_event(2, 100019, 1), 0);
+    EXPECT_EQ(on_window_event(2, key_pause, 1), 0);
     EXPECT_EQ(pause_flag.load() & 1, 1);
     EXPECT_EQ(attention_flag.load(), 1);
-    EXPECT_EQ(on_window_event(2, 100019, -1), 0);
+    EXPECT_EQ(on_window_event(2, key_pause, -1), 0);
     EXPECT_FALSE(is_held(key_pause));
     // The next key only ends the pause.
     on_key_ascii('x', 1);
     EXPECT_EQ(pause_flag.load() & 1, 0);
     EXPECT_EQ(inkey(), "");
 
-    EXPECT_EQ(on_window_event(2, 100318, 1), 0);
+    EXPECT_EQ(on_window_event(2, key_break, 1), 0);
     EXPECT_EQ(end_flag.load(), 1);
-    EXPECT_EQ(on_window_event(2, 100318, 0), 0);
+    EXPECT_EQ(on_window_event(2, key_break, 0), 0);
 
     EXPECT_EQ(on_window_event(2, 'a', 1), -1);
     EXPECT_EQ(on_window_event(3, 5, -2), 0);
@@ -210,13 +256,13 @@ TEST(KeyWatch, pause_and_break_are_reported_pressed_and_released_by_key) {
     key_watch_release(38);
     const std::vector<WatchedWindowEvent> got = key_watch_take_window_events();
     ASSERT_EQ(got.size(), 4u);
-    EXPECT_EQ(got[0].code, 100019u);
+    EXPECT_EQ(got[0].code, key_pause);
     EXPECT_EQ(got[0].direction, 1);
-    EXPECT_EQ(got[1].code, 100019u);
+    EXPECT_EQ(got[1].code, key_pause);
     EXPECT_EQ(got[1].direction, -1);
-    EXPECT_EQ(got[2].code, 100318u);
+    EXPECT_EQ(got[2].code, key_break);
     EXPECT_EQ(got[2].direction, 1);
-    EXPECT_EQ(got[3].code, 100318u);
+    EXPECT_EQ(got[3].code, key_break);
     EXPECT_EQ(got[3].direction, -1);
     EXPECT_TRUE(key_watch_take_window_events().empty());
 }
@@ -330,14 +376,15 @@ TEST_F(Present, newest_frame_is_drawn_once_and_its_elders_superseded) {
     compose_new();
     compose_new();
     present_frame();
-    const FrameRing& ring = frame_ring();
+    FrameRing& ring = frame_ring();
+    const int32_t newest = ring.last_frame.load();
     ASSERT_EQ(target.draws.size(), 1u);
-    EXPECT_EQ(target.drawn, ring.slots[3].pixels);
+    EXPECT_EQ(target.drawn, ring.slot(newest).pixels);
     EXPECT_EQ(target.swaps, 1);
-    EXPECT_TRUE(ring.slots[3].presented.load());
-    EXPECT_TRUE(ring.slots[1].superseded.load());
-    EXPECT_TRUE(ring.slots[2].superseded.load());
-    EXPECT_FALSE(ring.slots[3].superseded.load());
+    EXPECT_TRUE(ring.slot(newest).presented.load());
+    EXPECT_TRUE(ring.slot(newest - 2).superseded.load());
+    EXPECT_TRUE(ring.slot(newest - 1).superseded.load());
+    EXPECT_FALSE(ring.slot(newest).superseded.load());
     // Nothing new: no drawing, no swap.
     present_frame();
     EXPECT_EQ(target.draws.size(), 1u);
