@@ -1,5 +1,6 @@
 // road-of-the-risen: the game on the console runtime. The one place that chooses the front end
 // and the audio device and wires them in.
+#include "frontends/plain/plain_front_end.h"
 #include "frontends/terminal/terminal_front_end.h"
 #include "frontends/window/window_front_end.h"
 #include "game/game.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-enum class Choice { automatic, window, terminal };
+enum class Choice { automatic, window, terminal, plain };
 
 struct Options {
     Choice front_end = Choice::automatic;
@@ -34,14 +35,16 @@ void print_help(FILE* out) {
                "\n"
                "  --window       play in a window on the graphical desktop\n"
                "  --terminal     play in this terminal (needs 80 columns and 25 rows)\n"
+               "  --plain        play as plain text lines on standard input and output, for\n"
+               "                 screen readers, braille displays, pipes and programs\n"
                "  --no-sound     play without sound\n"
                "  --scale N|auto draw the window N times its size (1-4), or fit the screen\n"
                "  --help         show this help and exit\n"
                "  --version      show the version and exit\n"
                "\n"
-               "Without --window or --terminal the game opens a window when a graphical display\n"
-               "answers, and otherwise plays in the terminal it was started from. Options of the\n"
-               "window library (such as -display HOST:0) are passed on to it.\n",
+               "Without --window, --terminal or --plain the game opens a window when a graphical\n"
+               "display answers, and otherwise plays in the terminal it was started from. Options\n"
+               "of the window library (such as -display HOST:0) are passed on to it.\n",
                out);
 }
 
@@ -49,10 +52,19 @@ void print_help(FILE* out) {
 Options parse_options(int argc, char** argv) {
     Options o;
     o.window_argv.push_back(argv[0]);
-    enum { opt_window = 256, opt_terminal, opt_no_sound, opt_scale, opt_help, opt_version };
+    enum {
+        opt_window = 256,
+        opt_terminal,
+        opt_plain,
+        opt_no_sound,
+        opt_scale,
+        opt_help,
+        opt_version
+    };
     static const option long_options[] = {
         {"window", no_argument, nullptr, opt_window},
         {"terminal", no_argument, nullptr, opt_terminal},
+        {"plain", no_argument, nullptr, opt_plain},
         {"no-sound", no_argument, nullptr, opt_no_sound},
         {"scale", required_argument, nullptr, opt_scale},
         {"help", no_argument, nullptr, opt_help},
@@ -83,6 +95,7 @@ Options parse_options(int argc, char** argv) {
         switch (c) {
         case opt_window: o.front_end = Choice::window; break;
         case opt_terminal: o.front_end = Choice::terminal; break;
+        case opt_plain: o.front_end = Choice::plain; break;
         case opt_no_sound: o.no_sound = true; break;
         case opt_scale: {
             char* end = nullptr;
@@ -135,6 +148,12 @@ int main(int argc, char** argv) {
 
     static SilentAudio silent;
     AudioDevice& audio = options.no_sound ? static_cast<AudioDevice&>(silent) : openal_device();
+    if (choice == Choice::plain) {
+        // Played over a pipe or a remote line as often as not: sound is welcome, not needed.
+        snd_set_audio_optional(true);
+        static PlainFrontEnd plain;
+        host_main(plain, audio, game_main);
+    }
     if (choice == Choice::terminal) {
         // A player on a remote terminal usually has no sound card on the machine that runs it.
         snd_set_audio_optional(true);
