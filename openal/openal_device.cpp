@@ -10,8 +10,8 @@
 #else
 // An OpenAL without the extension header (a browser's): the pause functions are looked up by
 // name all the same, and simply not found.
-typedef void(ALC_APIENTRY* LPALCDEVICEPAUSESOFT)(ALCdevice* device);
-typedef void(ALC_APIENTRY* LPALCDEVICERESUMESOFT)(ALCdevice* device);
+typedef void (*LPALCDEVICEPAUSESOFT)(ALCdevice* device);
+typedef void (*LPALCDEVICERESUMESOFT)(ALCdevice* device);
 #endif
 
 #include <algorithm>
