@@ -30,11 +30,12 @@ void on_arithmetic_fault(int) {
     err_raise(11);
 }
 
-// SIGTERM, SIGHUP and SIGINT ask for the orderly shutdown, like the window's close box. The
-// handler only sets the flag that the host cycle reads (a lock-free atomic store is safe in a
-// signal handler).
+// SIGTERM, SIGHUP and SIGINT ask for the orderly shutdown, like the window's close box, but
+// without waiting for a player to answer an open box (a system shutdown must not wait for
+// someone who is not there). The handler only sets the flag that the host cycle reads (a
+// lock-free atomic store is safe in a signal handler).
 void on_close_signal(int) {
-    exit_request.fetch_or(1, std::memory_order_relaxed);
+    exit_request.fetch_or(exit_request_terminate | 1, std::memory_order_relaxed);
 }
 
 void install_close_signals() {
@@ -132,8 +133,13 @@ void program_thread_main(ProgramEntry program) {
 void host_shutdown() {
     stop_flag.store(1, std::memory_order_relaxed);
     attention_flag.store(1, std::memory_order_relaxed);
-    while (!(threads_finished.load(std::memory_order_relaxed) & 1))
+    while (!(threads_finished.load(std::memory_order_relaxed) & 1)) {
+        // The program thread waits in an error box: a termination ends without it.
+        if ((exit_request.load(std::memory_order_relaxed) & exit_request_terminate) &&
+            error_boxes_open.load(std::memory_order_relaxed) != 0)
+            break;
         host_sleep(16);
+    }
     snd_close();
     platform().exit_process(0);
     __builtin_unreachable();
