@@ -137,10 +137,12 @@ AudioDevice& chosen_audio(const Options& options) {
     return silent;
 }
 
+#if !defined(RISEN_WITH_WINDOW) || !defined(RISEN_WITH_TERMINAL)
 [[noreturn]] void missing_front_end(const char* which) {
     std::fprintf(stderr, "road-of-the-risen: this build has no %s front end\n", which);
     std::exit(1);
 }
+#endif
 
 [[noreturn]] void play_in_terminal(AudioDevice& audio) {
 #ifdef RISEN_WITH_TERMINAL
