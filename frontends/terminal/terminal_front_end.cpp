@@ -178,6 +178,10 @@ bool TerminalFrontEnd::open() {
         if (fd >= 0) restore_fd.store(fd);
     }
 
+    // Ours before curses starts: curses then leaves SIGTSTP alone (it would otherwise ignore it
+    // while it draws, and a stop sent then would be lost).
+    install(SIGTSTP, on_stop, SA_RESTART);
+    install(SIGCONT, on_continue, SA_RESTART);
     // The size the terminal reports wins over LINES and COLUMNS left in the environment.
     use_tioctl(TRUE);
     if (newterm(nullptr, stdout, stdin) == nullptr) {
@@ -194,8 +198,6 @@ bool TerminalFrontEnd::open() {
     start_colours();
 
     install(SIGWINCH, on_resize, SA_RESTART);
-    install(SIGCONT, on_continue, SA_RESTART);
-    install(SIGTSTP, on_stop, SA_RESTART);
     install_fatal_handlers();
 
     // Keys typed before the game started are the game's first keys, ahead of everything.
