@@ -1,9 +1,6 @@
 // road-of-the-risen: the game on the console runtime. The one place that chooses the front end
 // and the audio device and wires them in.
-#include "frontends/terminal/terminal_front_end.h"
-#include "frontends/window/window_front_end.h"
 #include "game/game.h"
-#include "openal/openal_device.h"
 #include "runtime/host.h"
 #include "sound/silent_audio.h"
 #include "sound/sound.h"
@@ -16,6 +13,17 @@
 #include <cstring>
 #include <vector>
 
+// The front ends and the audio device this build has: the build turns each edge on or off.
+#ifdef RISEN_WITH_WINDOW
+#include "frontends/window/window_front_end.h"
+#endif
+#ifdef RISEN_WITH_TERMINAL
+#include "frontends/terminal/terminal_front_end.h"
+#endif
+#ifdef RISEN_WITH_OPENAL
+#include "openal/openal_device.h"
+#endif
+
 namespace {
 
 enum class Choice { automatic, window, terminal };
@@ -23,7 +31,9 @@ enum class Choice { automatic, window, terminal };
 struct Options {
     Choice front_end = Choice::automatic;
     bool no_sound = false;
-    WindowOptions window;
+    // Every frame pixel drawn as a scale x scale block (1-4), or the scale fitted to the screen.
+    int scale = 1;
+    bool scale_auto = false;
     // What freeglut gets: the program name and every option we do not know (its X options).
     std::vector<char*> window_argv;
 };
@@ -88,10 +98,10 @@ Options parse_options(int argc, char** argv) {
             char* end = nullptr;
             const long n = std::strtol(optarg, &end, 10);
             if (std::strcmp(optarg, "auto") == 0) {
-                o.window.scale_auto = true;
+                o.scale_auto = true;
             } else if (end != optarg && *end == '\0' && n >= 1 && n <= 4) {
-                o.window.scale = static_cast<int>(n);
-                o.window.scale_auto = false;
+                o.scale = static_cast<int>(n);
+                o.scale_auto = false;
             } else {
                 std::fprintf(stderr,
                              "road-of-the-risen: --scale takes 1, 2, 3, 4 or auto, not %s\nTry "
@@ -117,6 +127,55 @@ Options parse_options(int argc, char** argv) {
     return o;
 }
 
+AudioDevice& chosen_audio(const Options& options) {
+    static SilentAudio silent;
+#ifdef RISEN_WITH_OPENAL
+    if (!options.no_sound) return openal_device();
+#else
+    (void)options;
+#endif
+    return silent;
+}
+
+#if !defined(RISEN_WITH_WINDOW) || !defined(RISEN_WITH_TERMINAL)
+[[noreturn]] void missing_front_end(const char* which) {
+    std::fprintf(stderr, "road-of-the-risen: this build has no %s front end\n", which);
+    std::exit(1);
+}
+#endif
+
+[[noreturn]] void play_in_terminal(AudioDevice& audio) {
+#ifdef RISEN_WITH_TERMINAL
+    // A player on a remote terminal usually has no sound card on the machine that runs it.
+    snd_set_audio_optional(true);
+    static TerminalFrontEnd terminal;
+    host_main(terminal, audio, game_main);
+#else
+    (void)audio;
+    missing_front_end("terminal");
+#endif
+}
+
+[[noreturn]] void play_in_window(Options& options, AudioDevice& audio) {
+#ifdef RISEN_WITH_WINDOW
+    static WindowFrontEnd window(static_cast<int>(options.window_argv.size()) - 1,
+                                 options.window_argv.data(),
+                                 WindowOptions{options.scale, options.scale_auto});
+    host_main(window, audio, game_main);
+#else
+    (void)options, (void)audio;
+    missing_front_end("window");
+#endif
+}
+
+bool window_answers() {
+#ifdef RISEN_WITH_WINDOW
+    return window_display_answers();
+#else
+    return false;
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -125,7 +184,7 @@ int main(int argc, char** argv) {
     if (choice == Choice::automatic) {
         // X options (-display ...) name the display to use, which need not be $DISPLAY.
         const bool x_options = options.window_argv.size() > 2;
-        if (x_options || window_display_answers())
+        if (x_options || window_answers())
             choice = Choice::window;
         else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
             choice = Choice::terminal;
@@ -133,15 +192,7 @@ int main(int argc, char** argv) {
             choice = Choice::window; // says why it cannot open and ends with exit code 1
     }
 
-    static SilentAudio silent;
-    AudioDevice& audio = options.no_sound ? static_cast<AudioDevice&>(silent) : openal_device();
-    if (choice == Choice::terminal) {
-        // A player on a remote terminal usually has no sound card on the machine that runs it.
-        snd_set_audio_optional(true);
-        static TerminalFrontEnd terminal;
-        host_main(terminal, audio, game_main);
-    }
-    static WindowFrontEnd window(static_cast<int>(options.window_argv.size()) - 1,
-                                 options.window_argv.data(), options.window);
-    host_main(window, audio, game_main);
+    AudioDevice& audio = chosen_audio(options);
+    if (choice == Choice::terminal) play_in_terminal(audio);
+    play_in_window(options, audio);
 }

@@ -14,49 +14,9 @@
 #include "sound/sound.h"
 #include "values/rt_string.h"
 
-#include <csignal>
-#include <cstdio>
-#include <fcntl.h>
-#include <fpu_control.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
-
-// Integer division by zero in runtime code is tested before it happens and raised as error 11
-// from ordinary code; this handler is the last resort. It must not return (the faulting
-// instruction would run again): err_raise shows the box and ends the process.
-void on_arithmetic_fault(int) {
-    err_raise(11);
-}
-
-// SIGTERM, SIGHUP and SIGINT ask for the orderly shutdown, like the window's close box. The
-// handler only sets the flag that the host cycle reads (a lock-free atomic store is safe in a
-// signal handler).
-void on_close_signal(int) {
-    exit_request.fetch_or(1, std::memory_order_relaxed);
-}
-
-void install_close_signals() {
-    struct sigaction action {};
-    action.sa_handler = on_close_signal;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGTERM, SIGHUP, SIGINT})
-        sigaction(signal, &action, nullptr);
-}
-
-// A program started with descriptor 0, 1 or 2 closed would hand it to the first file or
-// connection it opens, and a later message to standard error would land there.
-void fill_standard_streams() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1) continue;
-        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (opened != -1 && opened != fd) {
-            dup2(opened, fd);
-            close(opened);
-        }
-    }
-}
 
 void sync_lock(uint32_t code, bool os_on) {
     if (os_on == is_held(code)) return;
@@ -112,17 +72,9 @@ void host_sync_lock_keys() {
 }
 
 void program_thread_main(ProgramEntry program) {
-    // The game's expressions are evaluated with the x87 unit's 64-bit mantissa.
-    fpu_control_t control;
-    _FPU_GETCW(control);
-    control = (control & ~static_cast<fpu_control_t>(0x300)) | _FPU_EXTENDED;
-    _FPU_SETCW(control);
-
-    struct sigaction action {};
-    action.sa_handler = on_arithmetic_fault;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGFPE, &action, nullptr);
-
+    // The game divides only in floating point, where a zero divisor gives an infinity rather
+    // than a fault; the runtime tests its own divisors and raises error 11 itself.
+    platform().start_program_thread();
     program();
     // A program that simply ends stops like one that reached its END.
     end_flag.store(1, std::memory_order_relaxed);
@@ -165,9 +117,8 @@ void host_loop() {
 }
 
 void host_main(FrontEnd& chosen, AudioDevice& audio, ProgramEntry program) {
-    fill_standard_streams();
-    install_close_signals();
     static FrontEndPlatform system(chosen);
+    system.start_process(front_end_request_close);
     static Runtime runtime(system, audio);
     front_end = &chosen;
     if (!runtime.start(&chosen)) platform().exit_process(1);

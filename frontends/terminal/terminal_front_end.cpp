@@ -1,7 +1,8 @@
+// The terminal's modes and signals: taking the terminal and giving it back, the signals that
+// resize, stop or end the game, and run()'s loop that reads keys and draws.
 #include "frontends/terminal/terminal_front_end.h"
 
 #include "base/flags.h"
-#include "base/platform.h"
 #include "input/keys.h"
 
 #include <curses.h>
@@ -11,7 +12,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -68,8 +68,6 @@ int64_t now_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
-
-constexpr int needed_columns = 80, needed_rows = 25;
 
 } // namespace
 
@@ -232,28 +230,7 @@ void TerminalFrontEnd::hang_up() {
 }
 
 void TerminalFrontEnd::press(const TerminalKey& key) {
-    {
-        std::lock_guard<std::mutex> hold(box_lock_);
-        if (box_ != nullptr) {
-            if (key.code == key_break) {
-                // Ctrl+C ends the game at once, even from a box that holds the program.
-                platform().exit_process(0);
-            }
-            if (!box_->answer) {
-                const uint32_t c = key.code;
-                if (box_->buttons == BoxButtons::ok) {
-                    if (c == key_enter || c == key_escape || c == ' ' || c == 'o' || c == 'O')
-                        box_->answer = BoxAnswer::ok;
-                } else if (c == key_enter || c == 'y' || c == 'Y') {
-                    box_->answer = BoxAnswer::yes;
-                } else if (c == 'n' || c == 'N') {
-                    box_->answer = BoxAnswer::no;
-                }
-                if (box_->answer) box_answered_.notify_all();
-            }
-            return;
-        }
-    }
+    if (answer_box(key)) return;
     terminal_key_press(key);
 }
 
@@ -267,169 +244,12 @@ void TerminalFrontEnd::suspend() {
     redraw_all_ = true;
 }
 
-void TerminalFrontEnd::draw() {
-    if (resized.exchange(false)) {
-        winsize size{};
-        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-            resizeterm(size.ws_row, size.ws_col);
-        redraw_all_ = true;
-    }
-    bool box_open;
-    {
-        std::lock_guard<std::mutex> hold(box_lock_);
-        box_open = box_ != nullptr;
-    }
-    {
-        std::lock_guard<std::mutex> hold(frame_lock_);
-        if (!frame_new_ && !redraw_all_ && box_open == box_shown_) return;
-        if (frame_new_) {
-            frame_new_ = false;
-            // Kept aside so that present() never waits for the terminal.
-            pending_ = latest_;
-        }
-    }
-    if (redraw_all_) {
-        clearok(curscr, TRUE);
-        erase();
-        shown_ = TerminalFrame{};
-    }
-    if (COLS < needed_columns || LINES < needed_rows) {
-        erase();
-        const char* line1 = "Please make the terminal at least";
-        const char* line2 = "80 columns wide and 25 rows high.";
-        const int y = std::max(0, LINES / 2 - 1);
-        for (int i = 0; i < 2; ++i) {
-            const char* line = i == 0 ? line1 : line2;
-            const int x = std::max(0, (COLS - static_cast<int>(std::strlen(line))) / 2);
-            mvaddnstr(y + i, x, line, COLS);
-        }
-        curs_set(0);
-        refresh();
-        shown_ = TerminalFrame{};
-        redraw_all_ = false;
-        box_shown_ = false;
-        return;
-    }
-    const TerminalFrame& f = pending_;
-    const bool same_shape = shown_.width == f.width && shown_.height == f.height;
-    const int rows = std::min(f.height, LINES), columns = std::min(f.width, COLS);
-    for (int y = 0; y < rows; ++y) {
-        for (int x = 0; x < columns; ++x) {
-            const size_t i = static_cast<size_t>(y) * f.width + x;
-            const TextCell cell = f.cells[i];
-            const bool hidden = (cell.attr & 0x80) && f.blink_hidden;
-            if (same_shape && !box_shown_ && shown_.cells[i] == cell &&
-                !((cell.attr & 0x80) && shown_.blink_hidden != f.blink_hidden))
-                continue;
-            const TerminalColour c = terminal_colour(cell.attr, colours_);
-            attr_t a = A_NORMAL;
-            if (c.bold) a |= A_BOLD;
-            if (c.reverse) a |= A_REVERSE;
-            wchar_t text[2] = {hidden ? L' ' : terminal_char(cell.code), 0};
-            cchar_t cc;
-            setcchar(&cc, text, a, static_cast<short>(c.pair), nullptr);
-            mvadd_wch(y, x, &cc);
-        }
-    }
-    shown_ = f;
-    redraw_all_ = false;
-    box_shown_ = false;
-    {
-        std::lock_guard<std::mutex> hold(box_lock_);
-        if (box_ != nullptr) {
-            draw_box();
-            box_shown_ = true;
-        }
-    }
-    if (!box_shown_ && f.cursor_x >= 0 && f.cursor_x < columns && f.cursor_y >= 0 &&
-        f.cursor_y < rows) {
-        curs_set(1);
-        move(f.cursor_y, f.cursor_x);
-    } else {
-        curs_set(0);
-    }
-    refresh();
-}
-
-// The box over the middle of the screen: caption in the frame, the text, then the buttons.
-void TerminalFrontEnd::draw_box() {
-    std::vector<std::string> lines;
-    {
-        size_t start = 0;
-        const std::string& t = box_->text;
-        while (start <= t.size()) {
-            const size_t end = t.find('\n', start);
-            std::string line =
-                t.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            // Long lines are broken to fit in the box.
-            while (line.size() > 70) {
-                size_t cut = line.rfind(' ', 70);
-                if (cut == std::string::npos || cut == 0) cut = 70;
-                lines.push_back(line.substr(0, cut));
-                line.erase(0, cut + (line[cut] == ' ' ? 1 : 0));
-            }
-            lines.push_back(line);
-            if (end == std::string::npos) break;
-            start = end + 1;
-        }
-    }
-    const std::string buttons =
-        box_->buttons == BoxButtons::ok ? "[ OK ]" : "[ Yes (Y) ]   [ No (N) ]";
-    size_t inner = std::max(buttons.size(), box_->caption.size() + 2);
-    for (const std::string& l : lines)
-        inner = std::max(inner, l.size());
-    inner = std::min<size_t>(inner, 74);
-    const int width = static_cast<int>(inner) + 4;
-    const int height = static_cast<int>(lines.size()) + 5;
-    const int left = std::max(0, (needed_columns - width) / 2);
-    const int top = std::max(0, (needed_rows - height) / 2);
-    // White on blue, the bright frame in the game's colours.
-    const TerminalColour body = terminal_colour(0x1F, colours_);
-    attr_t a = colours_ > 0 ? COLOR_PAIR(body.pair) : A_REVERSE;
-    if (body.bold) a |= A_BOLD;
-    attrset(a);
-    for (int y = top; y < top + height; ++y)
-        mvhline(y, left, ' ', width);
-    mvhline(top, left + 1, ACS_HLINE, width - 2);
-    mvhline(top + height - 1, left + 1, ACS_HLINE, width - 2);
-    mvvline(top + 1, left, ACS_VLINE, height - 2);
-    mvvline(top + 1, left + width - 1, ACS_VLINE, height - 2);
-    mvaddch(top, left, ACS_ULCORNER);
-    mvaddch(top, left + width - 1, ACS_URCORNER);
-    mvaddch(top + height - 1, left, ACS_LLCORNER);
-    mvaddch(top + height - 1, left + width - 1, ACS_LRCORNER);
-    const std::string caption = " " + box_->caption.substr(0, inner - 2) + " ";
-    mvaddstr(top, left + (width - static_cast<int>(caption.size())) / 2, caption.c_str());
-    for (size_t i = 0; i < lines.size(); ++i)
-        mvaddnstr(top + 2 + static_cast<int>(i), left + 2, lines[i].c_str(),
-                  static_cast<int>(inner));
-    mvaddstr(top + height - 2, left + (width - static_cast<int>(buttons.size())) / 2,
-             buttons.c_str());
-    attrset(A_NORMAL);
-}
-
-BoxAnswer TerminalFrontEnd::message_box(const std::string& caption, const std::string& text,
-                                        BoxButtons buttons) {
-    if (!running_.load() || closed_.load()) return BoxAnswer::failed;
-    BoxRequest request{caption, text, buttons, std::nullopt};
-    std::unique_lock<std::mutex> hold(box_lock_);
-    // One box at a time.
-    box_answered_.wait(hold, [&] { return box_ == nullptr; });
-    box_ = &request;
-    hold.unlock();
-    wake();
-    hold.lock();
-    box_answered_.wait(hold, [&] { return request.answer.has_value(); });
-    box_ = nullptr;
-    hold.unlock();
-    box_answered_.notify_all();
-    // The screen under the box comes back.
-    {
-        std::lock_guard<std::mutex> frame(frame_lock_);
-        frame_new_ = true;
-    }
-    wake();
-    return *request.answer;
+void TerminalFrontEnd::follow_resize() {
+    if (!resized.exchange(false)) return;
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+        resizeterm(size.ws_row, size.ws_col);
+    redraw_all_ = true;
 }
 
 void TerminalFrontEnd::close() {

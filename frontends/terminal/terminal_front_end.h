@@ -40,6 +40,8 @@ class TerminalFrontEnd : public FrontEnd {
     void close() override;
 
   private:
+    static constexpr int needed_columns = 80, needed_rows = 25;
+
     struct BoxRequest {
         std::string caption, text;
         BoxButtons buttons;
@@ -49,9 +51,14 @@ class TerminalFrontEnd : public FrontEnd {
     void wake();
     void take_input();
     void press(const TerminalKey& key);
-    void answer_box(const TerminalKey& key);
+    bool answer_box(const TerminalKey& key);
     void suspend();
+    void follow_resize();
     void draw();
+    bool take_frame();
+    void draw_too_small();
+    void draw_cells(int rows, int columns);
+    void place_cursor(int rows, int columns);
     void draw_box();
     void hang_up();
 
