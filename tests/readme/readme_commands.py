@@ -36,6 +36,11 @@ PROGRAMS = ("cmake", "cpack", "apt", "sudo", "python3", "dpkg", "man", "road-of-
 # Commands that another test runs verbatim: the test file must contain the command's text.
 ELSEWHERE = {
     "./test": None,  # this very run
+    "scripts/make-deb.sh": "test",
+    "apt install ./road-of-the-risen_*.deb": "tests/packaging/deb_test.py",
+    "apt remove road-of-the-risen": "tests/packaging/deb_test.py",
+    "dpkg -r": "tests/packaging/deb_test.py",
+    "dpkg -P": "tests/packaging/deb_test.py",
 }
 
 # Commands checked through a shorter form of themselves: the full measurement takes minutes and
@@ -355,9 +360,10 @@ def main():
     for command in shown:
         if command in table or is_synopsis(command) or SHORTER.get(command) in table:
             continue
-        if command in ELSEWHERE:
-            test = ELSEWHERE[command]
-            if test and command not in (ROOT / test).read_text():
+        bare = command.split("  #")[0].strip()  # a trailing comment is for the reader
+        if bare in ELSEWHERE:
+            test = ELSEWHERE[bare]
+            if test and bare not in (ROOT / test).read_text():
                 problems.append(f"README command `{command}` is not in {test}, which should run it")
             continue
         problems.append(f"README command `{command}` is run by no test: add it to "
