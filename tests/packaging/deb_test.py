@@ -8,8 +8,9 @@ this machine's package database, so that the dependencies are checked against wh
 installed, and the machine itself stays untouched): the README's `apt install
 ./road-of-the-risen_*.deb`, run in SOURCE_DIR as written, with APT_CONFIG pointing apt and dpkg
 at that root; the programs run from there (--version, --help, the headless runner on a golden
-game), the desktop entry validated, the manual pages and completions loaded; dpkg -r, then
-dpkg -P, must leave nothing of the package behind. Last, the same with dpkg -i and dpkg -P.
+game), the desktop entry validated, the manual pages and completions loaded; the README's
+`apt remove road-of-the-risen`, then dpkg -P, must leave nothing of the package behind. Last,
+the same with dpkg -i, dpkg -r and dpkg -P.
 """
 
 import glob
@@ -208,8 +209,8 @@ def main():
         root.apt_install("apt install ./road-of-the-risen_*.deb", source_dir)
         if expect(root.status() == "ii", "after apt install the package is %r" % root.status()):
             check_installed(root, version, golden_check, golden_dir, golden_name)
-        root.dpkg("--remove", PACKAGE)
-        removed_cleanly(root, "dpkg -r")
+        root.apt_install("apt remove road-of-the-risen", source_dir)
+        removed_cleanly(root, "apt remove")
         root.dpkg("--purge", PACKAGE)
         purged_cleanly(root)
 
@@ -217,6 +218,8 @@ def main():
         expect(root.status() == "ii", "after dpkg -i the package is %r" % root.status())
         expect(os.access(root.path("usr/games/road-of-the-risen"), os.X_OK),
                "dpkg -i did not install /usr/games/road-of-the-risen")
+        root.dpkg("--remove", PACKAGE)
+        removed_cleanly(root, "dpkg -r")
         root.dpkg("--purge", PACKAGE)
         purged_cleanly(root)
     finally:
