@@ -34,6 +34,8 @@ enum class Choice { automatic, window, terminal, plain };
 struct Options {
     Choice front_end = Choice::automatic;
     bool no_sound = false;
+    // Plain text in ASCII alone.
+    bool ascii = false;
     // Every frame pixel drawn as a scale x scale block (1-4), or the scale fitted to the screen.
     int scale = 1;
     bool scale_auto = false;
@@ -49,6 +51,7 @@ void print_help(FILE* out) {
                "  --terminal     play in this terminal (needs 80 columns and 25 rows)\n"
                "  --plain        play as plain lines of text on standard input and output, for\n"
                "                 screen readers, braille displays, pipes and programs\n"
+               "  --ascii        with --plain: ASCII only, look-alikes for the other characters\n"
                "  --no-sound     play without sound\n"
                "  --scale N|auto draw the window N times its size (1-4), or fit the screen\n"
                "  --help         show this help and exit\n"
@@ -68,6 +71,7 @@ Options parse_options(int argc, char** argv) {
         opt_window = 256,
         opt_terminal,
         opt_plain,
+        opt_ascii,
         opt_no_sound,
         opt_scale,
         opt_help,
@@ -77,6 +81,7 @@ Options parse_options(int argc, char** argv) {
         {"window", no_argument, nullptr, opt_window},
         {"terminal", no_argument, nullptr, opt_terminal},
         {"plain", no_argument, nullptr, opt_plain},
+        {"ascii", no_argument, nullptr, opt_ascii},
         {"no-sound", no_argument, nullptr, opt_no_sound},
         {"scale", required_argument, nullptr, opt_scale},
         {"help", no_argument, nullptr, opt_help},
@@ -108,6 +113,7 @@ Options parse_options(int argc, char** argv) {
         case opt_window: o.front_end = Choice::window; break;
         case opt_terminal: o.front_end = Choice::terminal; break;
         case opt_plain: o.front_end = Choice::plain; break;
+        case opt_ascii: o.ascii = true; break;
         case opt_no_sound: o.no_sound = true; break;
         case opt_scale: {
             char* end = nullptr;
@@ -136,6 +142,12 @@ Options parse_options(int argc, char** argv) {
                      "road-of-the-risen: unexpected argument %s\nTry 'road-of-the-risen "
                      "--help'.\n",
                      ours[static_cast<size_t>(optind)]);
+        std::exit(2);
+    }
+    if (o.ascii && o.front_end != Choice::plain) {
+        std::fputs("road-of-the-risen: --ascii goes with --plain\nTry 'road-of-the-risen "
+                   "--help'.\n",
+                   stderr);
         std::exit(2);
     }
     o.window_argv.push_back(nullptr);
@@ -171,14 +183,14 @@ AudioDevice& chosen_audio(const Options& options) {
 #endif
 }
 
-[[noreturn]] void play_in_plain_text(AudioDevice& audio) {
+[[noreturn]] void play_in_plain_text(const Options& options, AudioDevice& audio) {
 #ifdef RISEN_WITH_PLAIN
     // Played over a pipe or a remote line as often as not: sound is welcome, not needed.
     snd_set_audio_optional(true);
-    static PlainFrontEnd plain;
+    static PlainFrontEnd plain(options.ascii);
     host_main(plain, audio, game_main);
 #else
-    (void)audio;
+    (void)options, (void)audio;
     missing_front_end("plain-text");
 #endif
 }
@@ -221,6 +233,6 @@ int main(int argc, char** argv) {
 
     AudioDevice& audio = chosen_audio(options);
     if (choice == Choice::terminal) play_in_terminal(audio);
-    if (choice == Choice::plain) play_in_plain_text(audio);
+    if (choice == Choice::plain) play_in_plain_text(options, audio);
     play_in_window(options, audio);
 }

@@ -144,10 +144,10 @@ void PlainFrontEnd::run() {
 }
 
 void PlainFrontEnd::answer_wait(std::unique_lock<std::mutex>& hold) {
-    std::string text = plain_refused_note(refused_);
+    std::string text = plain_refused_note(refused_, ascii_);
     if (!text.empty()) text += "\n";
     refused_.clear();
-    text += plain_render(plain_update(reader_has_, posted_));
+    text += plain_render(plain_update(reader_has_, posted_), ascii_);
     reader_has_ = posted_;
     const PlainWait wait = wait_;
     hold.unlock();
@@ -201,7 +201,7 @@ void PlainFrontEnd::answer_box(std::unique_lock<std::mutex>& hold) {
     reader_has_ = box.screen;
     if (!update.question.empty() && update.question_new) update.lines.push_back(update.question);
     update.question.clear();
-    std::string text = plain_render(update);
+    std::string text = plain_render(update, ascii_);
     text += box.caption + "\n";
     // The last line of the text and the buttons make the question.
     std::string body = box.text;
@@ -239,7 +239,8 @@ void PlainFrontEnd::answer_box(std::unique_lock<std::mutex>& hold) {
             changed_.notify_all();
             return;
         }
-        put(plain_refused_note({key}) + (box.buttons == BoxButtons::ok ? " (Enter) " : " (y/n) "));
+        put(plain_refused_note({key}, ascii_) +
+            (box.buttons == BoxButtons::ok ? " (Enter) " : " (y/n) "));
     }
 }
 
@@ -348,7 +349,7 @@ void PlainFrontEnd::close() {
     // The game's last words, if it wrote any after its last wait, and the last line ended.
     if (!update.question.empty() && update.question_new) update.lines.push_back(update.question);
     update.question.clear();
-    std::string text = plain_render(update);
+    std::string text = plain_render(update, ascii_);
     // Not while run() is stuck writing to a reader that has stopped reading.
     std::unique_lock<std::mutex> out(output_lock_, std::try_to_lock);
     if (!out.owns_lock()) return;

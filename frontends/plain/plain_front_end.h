@@ -21,6 +21,9 @@
 
 class PlainFrontEnd : public FrontEnd {
   public:
+    // ascii: ASCII look-alikes for the characters outside ASCII (braille displays, old
+    // terminals).
+    explicit PlainFrontEnd(bool ascii) : ascii_(ascii) {}
     bool open() override;
     void run() override;
     BoxAnswer message_box(const std::string& caption, const std::string& text,
@@ -55,6 +58,7 @@ class PlainFrontEnd : public FrontEnd {
     void put(const std::string& text);
     void answered();
 
+    const bool ascii_;
     // Whether the terminal echoes the answer with its line end (stdin and stdout a terminal).
     bool echoed_ = false;
     int wake_read_ = -1, wake_write_ = -1;

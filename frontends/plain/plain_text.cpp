@@ -179,18 +179,22 @@ PlainUpdate plain_update(const PlainScreen& before, const PlainScreen& now) {
     return update;
 }
 
-std::string plain_text(const std::string& codes) {
+std::string plain_text(const std::string& codes, bool ascii) {
     std::string text;
-    for (unsigned char c : codes)
-        text += cp437_glyph(c);
+    for (unsigned char c : codes) {
+        if (ascii)
+            text += cp437_ascii(c);
+        else
+            text += cp437_glyph(c);
+    }
     return text;
 }
 
-std::string plain_render(const PlainUpdate& update) {
+std::string plain_render(const PlainUpdate& update, bool ascii) {
     std::string text;
     for (const std::string& line : update.lines)
-        text += plain_text(line) + "\n";
-    return text + plain_text(update.question);
+        text += plain_text(line, ascii) + "\n";
+    return text + plain_text(update.question, ascii);
 }
 
 std::vector<uint32_t> plain_line_keys(const std::string& line, PlainWait wait) {
@@ -215,7 +219,7 @@ std::string plain_key_name(uint32_t code) {
     return "";
 }
 
-std::string plain_refused_note(const std::vector<uint32_t>& refused) {
+std::string plain_refused_note(const std::vector<uint32_t>& refused, bool ascii) {
     if (refused.empty()) return "";
     std::string note = "(not accepted:";
     for (size_t i = 0; i < refused.size(); ++i) {
@@ -230,7 +234,7 @@ std::string plain_refused_note(const std::vector<uint32_t>& refused) {
             note += "Ctrl+";
             note += static_cast<char>('@' + code);
         } else if (code < 256) {
-            note += plain_text(std::string(1, static_cast<char>(code)));
+            note += plain_text(std::string(1, static_cast<char>(code)), ascii);
         } else {
             note += "?";
         }

@@ -40,11 +40,12 @@ PlainUpdate plain_update(const PlainScreen& before, const PlainScreen& now);
 // A row without its trailing blanks (spaces and code 0), kept up to keep_to cells.
 std::string plain_trim(const std::string& row, size_t keep_to = 0);
 
-// Cell codes as the reader gets them: UTF-8, code page 437 mapped to Unicode.
-std::string plain_text(const std::string& codes);
+// Cell codes as the reader gets them: UTF-8, code page 437 mapped to Unicode; with ascii, the
+// characters outside ASCII as ASCII look-alikes.
+std::string plain_text(const std::string& codes, bool ascii);
 
 // The whole text of an update: its lines each ended, then the question.
-std::string plain_render(const PlainUpdate& update);
+std::string plain_render(const PlainUpdate& update, bool ascii);
 
 // How the game is waiting when a line is taken.
 enum class PlainWait { line, key };
@@ -62,4 +63,4 @@ std::string plain_key_name(uint32_t code);
 
 // What the player is told about keys that were not taken, e.g. "(not accepted: x)"; "" when
 // none were refused.
-std::string plain_refused_note(const std::vector<uint32_t>& refused);
+std::string plain_refused_note(const std::vector<uint32_t>& refused, bool ascii);

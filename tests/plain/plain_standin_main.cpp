@@ -5,8 +5,10 @@
 #include "sound/silent_audio.h"
 #include "tests/headless/standin.h"
 
-int main() {
-    static PlainFrontEnd plain;
+#include <cstring>
+
+int main(int argc, char** argv) {
+    static PlainFrontEnd plain(argc > 1 && std::strcmp(argv[1], "--ascii") == 0);
     static SilentAudio silent;
     host_main(plain, silent, standin_program);
 }

@@ -40,7 +40,7 @@ TEST(PlainUpdate,
     // Trailing spaces go, except those before the cursor: the answer is typed after them.
     EXPECT_EQ(u.question, "Ask? ");
     EXPECT_TRUE(u.question_new);
-    EXPECT_EQ(plain_render(u), "Title\n\nText\n\nAsk? ");
+    EXPECT_EQ(plain_render(u, false), "Title\n\nText\n\nAsk? ");
 }
 
 TEST(PlainUpdate, only_changed_rows_are_written_and_the_question_always) {
@@ -98,9 +98,11 @@ TEST(PlainUpdate, a_screen_of_another_size_is_written_whole) {
     EXPECT_EQ(plain_update(before, now).lines, (Lines{"Same"}));
 }
 
-TEST(PlainText, code_page_437_as_utf8) {
-    EXPECT_EQ(plain_text("\xC9\xCD\xBB \x82t\x82 \xB0\xB1\xB2 \xAB"), "╔═╗ été ░▒▓ ½");
-    EXPECT_EQ(plain_text(std::string(1, '\0')), " ");
+TEST(PlainText, code_page_437_as_utf8_or_in_ascii_alone) {
+    const std::string codes = "\xC9\xCD\xBB \x82t\x82 \x01 \xAB";
+    EXPECT_EQ(plain_text(codes, false), "╔═╗ été ☺ ½");
+    EXPECT_EQ(plain_text(std::string(1, '\0'), false), " ");
+    EXPECT_EQ(plain_text(codes, true), "+=+ ete o /");
 }
 
 struct KeysCase {
@@ -137,11 +139,12 @@ TEST(PlainLineKeys, characters_names_and_the_enter_that_ends_a_line) {
 }
 
 TEST(PlainRefusedNote, refused_keys_are_said_in_words) {
-    EXPECT_EQ(plain_refused_note({}), "");
-    EXPECT_EQ(plain_refused_note({'x'}), "(not accepted: x)");
-    EXPECT_EQ(plain_refused_note({'x', ' ', 1, key_f1, key_escape}),
+    EXPECT_EQ(plain_refused_note({}, false), "");
+    EXPECT_EQ(plain_refused_note({'x'}, false), "(not accepted: x)");
+    EXPECT_EQ(plain_refused_note({'x', ' ', 1, key_f1, key_escape}, false),
               "(not accepted: x, space, Ctrl+A, [F1], [Escape])");
-    EXPECT_EQ(plain_refused_note({130}), "(not accepted: é)");
+    EXPECT_EQ(plain_refused_note({130}, false), "(not accepted: é)");
+    EXPECT_EQ(plain_refused_note({130}, true), "(not accepted: e)");
 }
 
 } // namespace
