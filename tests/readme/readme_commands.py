@@ -284,7 +284,7 @@ def check_plain_session(command, text):
     """The example session: the lines the README shows after the command are what it writes."""
     after = text.split(command, 1)[1].split("```", 2)
     shown = [line.rstrip() for line in after[1].strip("\n").splitlines()]
-    out = run(f"PATH={ROOT}/build-release/bin:$PATH {command}", env=base_env(), limit=60)
+    out = run(f"PATH={ROOT}/build-release/bin:$PATH; {command}", env=base_env(), limit=60)
     written = [line.rstrip() for line in out.splitlines()]
     if written != shown:
         raise Failure(f"`{command}` wrote:\n" + "\n".join(written))
