@@ -9,8 +9,8 @@ installed, and the machine itself stays untouched): the README's `apt install
 ./road-of-the-risen_*.deb`, run in SOURCE_DIR as written, with APT_CONFIG pointing apt and dpkg
 at that root; the programs run from there (--version, --help, the headless runner on a golden
 game) and the game plays in a window (Xvfb) and in a terminal (tmux), the desktop entry
-validated, the manual pages and completions loaded; dpkg -r, then
-dpkg -P, must leave nothing of the package behind. Last, the same with dpkg -i and dpkg -P.
+validated, the manual pages and completions loaded; the README's `apt remove`, then dpkg -P,
+must leave nothing of the package behind. Last, the same with dpkg -i, dpkg -r and dpkg -P.
 """
 
 import glob
@@ -119,7 +119,7 @@ class ThrowAwayRoot:
                                                out.stderr))
         return out
 
-    def apt_install(self, command, source_dir):
+    def apt(self, command, source_dir):
         out = run(self.as_root + ["bash", "-c", command], cwd=source_dir,
                   stdin=subprocess.DEVNULL, env=dict(os.environ, APT_CONFIG=self.apt_config))
         expect(out.returncode == 0, "%s failed (%d):\n%s%s" % (command, out.returncode,
@@ -183,9 +183,10 @@ def plays_in_a_window(game):
         window = wait_for(lambda: run(search, env=env).stdout.split())
         if not expect(window, "the installed game opened no window"):
             return
-        size = run(["xwininfo", "-id", window[0]], env=env).stdout
-        expect("Width: 640" in size and "Height: 400" in size,
-               "the window is not 640 x 400:\n" + size)
+        # It opens larger; the first frame shown gives it the picture's size.
+        size = lambda: run(["xwininfo", "-id", window[0]], env=env).stdout
+        expect(wait_for(lambda: "Width: 640\n" in size() and "Height: 400\n" in size()),
+               "the window did not take the picture's 640 x 400:\n" + size())
         run(["xdotool", "windowfocus", "--sync", window[0], "key", "ctrl+Break"], env=env)
         code = ended(game_process)
         expect(code == 0, "Ctrl+Break ended the windowed game with %s: %s"
@@ -283,18 +284,21 @@ def main():
     root = ThrowAwayRoot()
     try:
         # As the README says, from the top folder.
-        root.apt_install("apt install ./road-of-the-risen_*.deb", source_dir)
+        root.apt("apt install ./road-of-the-risen_*.deb", source_dir)
         if expect(root.status() == "ii", "after apt install the package is %r" % root.status()):
             check_installed(root, version, golden_check, golden_dir, golden_name)
-        root.dpkg("--remove", PACKAGE)
-        removed_cleanly(root, "dpkg -r")
+        root.apt("apt remove road-of-the-risen", source_dir)
+        removed_cleanly(root, "apt remove")
         root.dpkg("--purge", PACKAGE)
         purged_cleanly(root)
 
+        # And with dpkg alone.
         root.dpkg("--install", deb)
         expect(root.status() == "ii", "after dpkg -i the package is %r" % root.status())
         expect(os.access(root.path("usr/games/road-of-the-risen"), os.X_OK),
                "dpkg -i did not install /usr/games/road-of-the-risen")
+        root.dpkg("--remove", PACKAGE)
+        removed_cleanly(root, "dpkg -r")
         root.dpkg("--purge", PACKAGE)
         purged_cleanly(root)
     finally:
