@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """The game's page in headless chromium: the title, an outfit typed as keys up to the first
 status report (every screen on the way equal to the headless runner's transcript), keys that
-must not leave the page, leaving the page, and a plain static host.
+must not leave the page, leaving the page, a plain static host, and ./play --browser itself.
 
 Usage: page_tests.py PAGE_FOLDER GOLDEN_DIR
 """
 import asyncio
 import os
+import re
+import signal
+import subprocess
 import sys
 import unittest
 
@@ -139,6 +142,35 @@ class PlainHost(PageTest):
             self.assertTrue(await s.eval('window.crossOriginIsolated'))
             self.assertTrue(await s.eval('!!navigator.serviceWorker.controller'))
         self.run_page(body)
+
+
+class PlayBrowser(unittest.TestCase):
+    def test_play_browser_builds_serves_and_stops_on_sigterm(self):
+        env = {k: v for k, v in os.environ.items() if k not in ('DISPLAY', 'WAYLAND_DISPLAY')}
+        play = subprocess.Popen(['bash', '-c', 'exec ./play --browser'], cwd=page_driver.ROOT,
+                                env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                text=True, start_new_session=True)
+        try:
+            line = play.stdout.readline()
+            m = re.search(r'(http://127\.0\.0\.1:\d+/)', line)
+            self.assertTrue(m, 'no URL in: ' + line)
+
+            async def go():
+                with page_driver.Browser() as browser:
+                    s = await page_driver.Session.open(browser.endpoint, m.group(1))
+                    try:
+                        await s.wait_for("window.risenScreenText && risenScreenText().includes("
+                                         "'Press any key when you')", 90, 'the title')
+                    finally:
+                        await s.close()
+            asyncio.run(go())
+            play.send_signal(signal.SIGTERM)
+            self.assertEqual(play.wait(timeout=30), 0)
+        finally:
+            if play.poll() is None:
+                os.killpg(play.pid, signal.SIGKILL)
+                play.wait()
+            play.stdout.close()
 
 
 if __name__ == '__main__':

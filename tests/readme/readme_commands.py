@@ -41,6 +41,7 @@ ELSEWHERE = {
     "apt remove road-of-the-risen": "tests/packaging/deb_test.py",
     "dpkg -r": "tests/packaging/deb_test.py",
     "dpkg -P": "tests/packaging/deb_test.py",
+    "./play --browser": "tests/browser/page_tests.py",
 }
 
 # Commands checked through a shorter form of themselves: the full measurement takes minutes and
