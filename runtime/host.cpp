@@ -84,8 +84,13 @@ void program_thread_main(ProgramEntry program) {
 void host_shutdown() {
     stop_flag.store(1, std::memory_order_relaxed);
     attention_flag.store(1, std::memory_order_relaxed);
-    while (!(threads_finished.load(std::memory_order_relaxed) & 1))
+    while (!(threads_finished.load(std::memory_order_relaxed) & 1)) {
+        // The program thread waits in an error box: a termination ends without it.
+        if ((exit_request.load(std::memory_order_relaxed) & exit_request_terminate) &&
+            error_boxes_open.load(std::memory_order_relaxed) != 0)
+            break;
         host_sleep(16);
+    }
     snd_close();
     platform().exit_process(0);
     __builtin_unreachable();
@@ -118,7 +123,7 @@ void host_loop() {
 
 void host_main(FrontEnd& chosen, AudioDevice& audio, ProgramEntry program) {
     static FrontEndPlatform system(chosen);
-    system.start_process(front_end_request_close);
+    system.start_process(front_end_request_termination);
     static Runtime runtime(system, audio);
     front_end = &chosen;
     if (!runtime.start(&chosen)) platform().exit_process(1);

@@ -2,6 +2,8 @@
 // changed, with the box and the cursor on top.
 #include "frontends/terminal/terminal_front_end.h"
 
+#include "screen/cp437.h"
+
 #include <curses.h>
 
 #include <algorithm>
@@ -85,7 +87,10 @@ void TerminalFrontEnd::draw_cells(int rows, int columns) {
             attr_t a = A_NORMAL;
             if (c.bold) a |= A_BOLD;
             if (c.reverse) a |= A_REVERSE;
-            wchar_t text[2] = {hidden ? L' ' : terminal_char(cell.code), 0};
+            wchar_t text[2] = {L' ', 0};
+            if (!hidden)
+                text[0] =
+                    utf8_ ? terminal_char(cell.code) : static_cast<wchar_t>(cp437_ascii(cell.code));
             cchar_t cc;
             setcchar(&cc, text, a, static_cast<short>(c.pair), nullptr);
             mvadd_wch(y, x, &cc);

@@ -53,6 +53,9 @@ class TerminalFrontEnd : public FrontEnd {
     void press(const TerminalKey& key);
     bool answer_box(const TerminalKey& key);
     void suspend();
+    void resume();
+    void take_back();
+    void start_colours();
     void follow_resize();
     void draw();
     bool take_frame();
@@ -63,6 +66,8 @@ class TerminalFrontEnd : public FrontEnd {
     void hang_up();
 
     int colours_ = 0;
+    // False in a locale whose characters are not UTF-8: cells drawn as ASCII look-alikes.
+    bool utf8_ = true;
     int wake_read_ = -1, wake_write_ = -1;
     TerminalKeyDecoder decoder_;
     bool input_open_ = true;
@@ -82,8 +87,9 @@ class TerminalFrontEnd : public FrontEnd {
     BoxRequest* box_ = nullptr;
     bool box_shown_ = false;
 
-    // Held while run() is inside ncurses, so that close() from another thread waits for it.
-    std::recursive_mutex curses_lock_;
+    // Held while run() is inside ncurses, so that close() from another thread waits for it
+    // (a little: not for a terminal that does not read).
+    std::recursive_timed_mutex curses_lock_;
     std::atomic<bool> running_{false};
     std::atomic<bool> closed_{false};
 };
