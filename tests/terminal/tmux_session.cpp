@@ -72,7 +72,7 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& term) {
         << "cd " << shell_quote(folder_) << "\n"
         << "stty -g > before\n"
         << "while [ ! -e go ]; do sleep 0.02; done\n"
-        << "unset DISPLAY WAYLAND_DISPLAY\n"
+        << "unset DISPLAY WAYLAND_DISPLAY NO_COLOR\n"
         // tmux gives its panes its own default-terminal, whatever the session's environment.
         << "export TERM=" << shell_quote(term) << "\n"
         << "sh -c 'echo $$ > pid; exec \"$@\"' sh " << command << " 2> stderr\n"
