@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The game's page in headless chromium: the title, an outfit typed as keys up to the first
-status report (every screen on the way equal to the headless runner's transcript), the canvas
+status report (every screen on the way equal to the headless runner's transcript) with the
+fanfare's buffers without gaps, the canvas
 against the window's picture, keys that must not leave the page, leaving the page, a plain
 static host, and ./play --browser itself.
 
@@ -48,6 +49,18 @@ def script_lines(path):
 SCREEN = "window.risenScreenText && risenScreenText().replace(/\\n+$/, '')"
 
 
+# Every buffer the page's audio starts: when, for how long, and the audio clock at the call.
+AUDIO_HOOK = """
+window.risenSources = [];
+const risenStart = AudioBufferSourceNode.prototype.start;
+AudioBufferSourceNode.prototype.start = function (when) {
+  risenSources.push({when: when || 0, length: this.buffer ? this.buffer.duration : 0,
+                     now: this.context.currentTime});
+  return risenStart.apply(this, arguments);
+};
+"""
+
+
 class PageTest(unittest.TestCase):
     plain = False
 
@@ -56,7 +69,7 @@ class PageTest(unittest.TestCase):
             server, url = page_driver.start_server(PAGE, plain=self.plain)
             try:
                 with page_driver.Browser() as browser:
-                    session = await page_driver.Session.open(browser.endpoint, url)
+                    session = await page_driver.Session.open(browser.endpoint, url, AUDIO_HOOK)
                     try:
                         await body(session)
                     finally:
@@ -96,6 +109,20 @@ class IsolatedPage(PageTest):
             await self.play_outfit(s)
             self.assertTrue(await s.eval('window.crossOriginIsolated'))
             self.assertGreater(await s.eval('window.risenPictures'), 0)
+            # The fanfare before the trip (26 ticks, about 1.43 s) went out as buffers, each
+            # starting where the one before it ends.
+            # It plays on after the report is shown.
+            await s.wait_for('risenSources.reduce((t, x) => t + x.length, 0) >= 1.42', 30,
+                             'the whole fanfare')
+            await asyncio.sleep(0.5)
+            sources = await s.eval('risenSources')
+            self.assertGreaterEqual(len(sources), 10, sources)
+            starts = [x['when'] or x['now'] for x in sources]
+            for i in range(1, len(sources)):
+                gap = starts[i] - (starts[i - 1] + sources[i - 1]['length'])
+                self.assertLess(abs(gap), 0.001, f'buffer {i}: {gap * 1000:.1f} ms apart')
+            total = sum(x['length'] for x in sources)
+            self.assertTrue(1.42 <= total <= 1.6, f'{total:.3f} s of sound')
         self.run_page(body)
 
     def test_keys_the_game_uses_do_not_leave_the_page(self):
