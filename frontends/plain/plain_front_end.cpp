@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -65,6 +66,9 @@ bool PlainFrontEnd::open() {
     wake_read_ = pipe_fds[0];
     wake_write_ = pipe_fds[1];
     echoed_ = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    // A reader that went away (the end of a pipe closed) is told by the failed write instead:
+    // it ends the game in order, as a closed terminal does.
+    std::signal(SIGPIPE, SIG_IGN);
     kbd_set_read_hook(read_hook, this);
     return true;
 }
@@ -299,7 +303,10 @@ void PlainFrontEnd::put(const std::string& text) {
     while (done < text.size()) {
         const ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n <= 0) {
+            front_end_request_close();
+            return;
+        }
         done += static_cast<size_t>(n);
     }
     unterminated_ = text.back() != '\n';
