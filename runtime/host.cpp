@@ -4,71 +4,12 @@
 #include "base/flags.h"
 #include "base/platform.h"
 #include "base/program_thread.h"
-#include "errors/errors.h"
-#include "input/keys.h"
-#include "runtime/program.h"
+#include "runtime/front_end_platform.h"
 #include "runtime/runtime.h"
 #include "screen/compose.h"
-#include "screen/frame_ring.h"
-#include "screen/text_screen.h"
 #include "sound/sound.h"
-#include "values/rt_string.h"
 
-#include <csignal>
-#include <cstdio>
-#include <fcntl.h>
-#include <fpu_control.h>
 #include <thread>
-#include <unistd.h>
-
-namespace {
-
-// Integer division by zero in runtime code is tested before it happens and raised as error 11
-// from ordinary code; this handler is the last resort. It must not return (the faulting
-// instruction would run again): err_raise shows the box and ends the process.
-void on_arithmetic_fault(int) {
-    err_raise(11);
-}
-
-// SIGTERM, SIGHUP and SIGINT ask for the orderly shutdown, like the window's close box. The
-// handler only sets the flag that the host cycle reads (a lock-free atomic store is safe in a
-// signal handler).
-void on_close_signal(int) {
-    exit_request.fetch_or(1, std::memory_order_relaxed);
-}
-
-void install_close_signals() {
-    struct sigaction action {};
-    action.sa_handler = on_close_signal;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGTERM, SIGHUP, SIGINT})
-        sigaction(signal, &action, nullptr);
-}
-
-// A program started with descriptor 0, 1 or 2 closed would hand it to the first file or
-// connection it opens, and a later message to standard error would land there.
-void fill_standard_streams() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1) continue;
-        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (opened != -1 && opened != fd) {
-            dup2(opened, fd);
-            close(opened);
-        }
-    }
-}
-
-void sync_lock(uint32_t code, bool os_on) {
-    if (os_on == is_held(code)) return;
-    if (os_on) {
-        key_down(code);
-    } else {
-        key_up(code);
-    }
-    kbd_refresh_status();
-}
-
-} // namespace
 
 void host_enter_program_folder() {
     std::string path = platform().program_path();
@@ -78,51 +19,8 @@ void host_enter_program_folder() {
     platform().change_directory(path);
 }
 
-void host_seed_keyboard() {
-    const KeyboardState os = platform().keyboard_state();
-    if (os.scroll_lock_on) kbd_held_add(key_scroll_lock_on);
-    const struct {
-        bool down;
-        uint32_t code;
-    } keys[] = {
-        {os.scroll_lock_held, key_scroll_lock}, {os.left_shift, key_left_shift},
-        {os.right_shift, key_right_shift},      {os.left_ctrl, key_left_ctrl},
-        {os.right_ctrl, key_right_ctrl},        {os.left_alt, key_left_alt},
-        {os.right_alt, key_right_alt},          {os.caps_lock_on, key_caps_lock},
-        {os.num_lock_on, key_num_lock},
-    };
-    for (const auto& k : keys) {
-        if (k.down) key_down(k.code);
-    }
-    kbd_refresh_status();
-}
-
-void host_sync_lock_keys() {
-    const KeyboardState os = platform().keyboard_state();
-    if (os.scroll_lock_on != is_held(key_scroll_lock_on)) {
-        if (os.scroll_lock_on) {
-            kbd_held_add(key_scroll_lock_on);
-        } else {
-            kbd_held_remove(key_scroll_lock_on);
-        }
-        kbd_refresh_status();
-    }
-    sync_lock(key_caps_lock, os.caps_lock_on);
-    sync_lock(key_num_lock, os.num_lock_on);
-}
-
 void program_thread_main(ProgramEntry program) {
-    // The game's expressions are evaluated with the x87 unit's 64-bit mantissa.
-    fpu_control_t control;
-    _FPU_GETCW(control);
-    control = (control & ~static_cast<fpu_control_t>(0x300)) | _FPU_EXTENDED;
-    _FPU_SETCW(control);
-
-    struct sigaction action {};
-    action.sa_handler = on_arithmetic_fault;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGFPE, &action, nullptr);
-
+    program_thread_prepare();
     program();
     // A program that simply ends stops like one that reached its END.
     end_flag.store(1, std::memory_order_relaxed);
@@ -135,7 +33,7 @@ void host_shutdown() {
     while (!(threads_finished.load(std::memory_order_relaxed) & 1))
         host_sleep(16);
     snd_close();
-    platform().exit_process(0);
+    platform().exit_process(exit_ok);
     __builtin_unreachable();
 }
 
@@ -147,13 +45,17 @@ void host_loop() {
     bool parity = false;
     for (;;) {
         if (exit_request.load(std::memory_order_relaxed)) break;
+        // About 16 ms a cycle: the sound is fed about 60 times a second and a frame composed
+        // about 30 times, so that a blink phase of 8 frames lasts about a quarter second. Two
+        // sleeps, as the game always made them, so that a run on the virtual clock waits alike.
         host_sleep(15);
         host_sleep(1);
         if (end_flag.load(std::memory_order_relaxed)) break;
         snd_stream_service();
         parity = !parity;
         if (parity) {
-            if (display_switch.load(std::memory_order_relaxed) != 0) compose_frame();
+            if (display_switch.load(std::memory_order_relaxed) != display_compose_never)
+                compose_frame();
             if (front_end) front_end->present();
             frame_counter.fetch_add(1, std::memory_order_relaxed);
         } else {
@@ -165,12 +67,12 @@ void host_loop() {
 }
 
 void host_main(FrontEnd& chosen, AudioDevice& audio, ProgramEntry program) {
-    fill_standard_streams();
-    install_close_signals();
-    static FrontEndPlatform system(chosen);
+    host_prepare_process();
+    // Nothing is installed yet: platform() is the operating system's own.
+    static FrontEndPlatform system(chosen, platform());
     static Runtime runtime(system, audio);
     front_end = &chosen;
-    if (!runtime.start(&chosen)) platform().exit_process(1);
+    if (!runtime.start(&chosen)) platform().exit_process(exit_cannot_open);
 
     std::thread(program_thread_main, program).detach();
     workers_running.store(1, std::memory_order_relaxed);
