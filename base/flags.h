@@ -16,9 +16,11 @@ inline std::atomic<uint8_t> end_flag{0};
 // Bit 0 set by the key side on Pause, cleared by the next key. Readers: statement_check and
 // present_frame.
 inline std::atomic<uint8_t> pause_flag{0};
-// Bit 0: the close request (window, terminal or signal). Writer: the front end or a signal
-// handler. Reader: host_loop.
+// Bit 0: the close request (window, terminal or signal). Bit 1: it came from a termination
+// signal, which does not wait for an open error box. Writer: the front end or a signal
+// handler. Reader: host_loop, host_shutdown.
 inline std::atomic<uint32_t> exit_request{0};
+constexpr uint32_t exit_request_terminate = 2;
 // Bit 0: the program thread has parked. Writer: program_thread_stop. Reader: host_shutdown.
 inline std::atomic<uint32_t> threads_finished{0};
 // Whether the host cycle composes. Writers: line input, the end prompt, and the composer

@@ -51,6 +51,13 @@ class Platform {
     virtual bool change_directory(const std::string& path) = 0;
     // Ends the process at once, running no destructors or atexit handlers.
     [[noreturn]] virtual void exit_process(int code) = 0;
+    // Start-up, once: standard streams left closed are filled (a later message to standard
+    // error must not land in a file the process opened), and the system's own requests to end
+    // the process call request_close, which must be safe to call from a signal handler.
+    virtual void start_process(void (*request_close)()) { (void)request_close; }
+    // The program thread, before the game's first statement: the game's expressions want a
+    // 64-bit mantissa, which an x87 unit gives only when told to.
+    virtual void start_program_thread() {}
     // Parks the calling thread for good (the process ends around it). The virtual platform
     // throws ThreadParked instead, so that a test can watch a thread stop.
     [[noreturn]] virtual void park_forever() = 0;

@@ -2,11 +2,19 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <sched.h>
 #include <thread>
 #include <unistd.h>
+
+// The precision control exists on the x87 unit only; elsewhere long double is what it is.
+#if (defined(__x86_64__) || defined(__i386__)) && __has_include(<fpu_control.h>)
+#include <fpu_control.h>
+#define RISEN_X87_PRECISION 1
+#endif
 
 namespace {
 
@@ -16,6 +24,13 @@ const std::chrono::steady_clock::time_point process_start = std::chrono::steady_
 
 PosixPlatform posix;
 std::atomic<Platform*> installed{nullptr};
+
+// Set once before the handlers are installed.
+void (*close_request)() = nullptr;
+
+void on_close_signal(int) {
+    close_request();
+}
 
 } // namespace
 
@@ -78,4 +93,32 @@ Platform& platform() {
 
 void platform_install(Platform* p) {
     installed.store(p, std::memory_order_release);
+}
+
+void PosixPlatform::start_process(void (*request_close)()) {
+    // A program started with descriptor 0, 1 or 2 closed would hand it to the first file or
+    // connection it opens.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1) continue;
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened != -1 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+    close_request = request_close;
+    struct sigaction action {};
+    action.sa_handler = on_close_signal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGTERM, SIGHUP, SIGINT})
+        sigaction(signal, &action, nullptr);
+}
+
+void PosixPlatform::start_program_thread() {
+#ifdef RISEN_X87_PRECISION
+    fpu_control_t control;
+    _FPU_GETCW(control);
+    control = (control & ~static_cast<fpu_control_t>(0x300)) | _FPU_EXTENDED;
+    _FPU_SETCW(control);
+#endif
 }

@@ -1,6 +1,7 @@
 // The operating system as the runtime sees it without any front end: Linux clocks and sleeps,
-// the local time, /proc/self/exe. Message boxes go to standard error with the safe answer and
-// no key is ever held; a front end puts its own in place (FrontEndPlatform).
+// the local time, /proc/self/exe, signals and the x87 precision where there is one. Message boxes
+// go to standard error with the safe answer and no key is ever held; a front end puts its own in
+// place (FrontEndPlatform).
 #pragma once
 
 #include "base/platform.h"
@@ -17,4 +18,6 @@ class PosixPlatform : public Platform {
     bool change_directory(const std::string& path) override;
     [[noreturn]] void exit_process(int code) override;
     [[noreturn]] void park_forever() override;
+    void start_process(void (*request_close)()) override;
+    void start_program_thread() override;
 };

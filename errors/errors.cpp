@@ -119,6 +119,14 @@ const char* critical_text(ErrorCode code, std::string& caption) {
     return nullptr;
 }
 
+// The player's box, counted while it is open.
+BoxAnswer ask(const std::string& caption, const std::string& text, BoxButtons buttons) {
+    error_boxes_open.fetch_add(1, std::memory_order_relaxed);
+    const BoxAnswer answer = platform().message_box(caption, text, buttons);
+    error_boxes_open.fetch_sub(1, std::memory_order_relaxed);
+    return answer;
+}
+
 } // namespace
 
 const char* err_message(ErrorCode code) {
@@ -131,7 +139,7 @@ const char* err_message(ErrorCode code) {
 ErrorCode err_raise(ErrorCode code) {
     std::string caption;
     if (const char* text = critical_text(code, caption)) {
-        platform().message_box(caption, text, BoxButtons::ok);
+        ask(caption, text, BoxButtons::ok);
         platform().exit_process(0);
     }
     ErrorCode expected = 0;
@@ -153,10 +161,10 @@ ErrorDecision err_report() {
         (critical ? "Critical Error #" : "Unhandled Error #") + std::to_string(code);
 
     if (critical) {
-        platform().message_box(caption, text, BoxButtons::ok);
+        ask(caption, text, BoxButtons::ok);
         platform().exit_process(0);
     }
-    if (platform().message_box(caption, text, BoxButtons::yes_no) == BoxAnswer::no) {
+    if (ask(caption, text, BoxButtons::yes_no) == BoxAnswer::no) {
         return ErrorDecision::end_program;
     }
     pending_error.store(0, std::memory_order_relaxed);

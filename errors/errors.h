@@ -11,6 +11,9 @@ using ErrorCode = int32_t;
 inline std::atomic<ErrorCode> pending_error{0};
 // The statement number given to the check that reports the error (0 inside host_delay).
 inline std::atomic<uint32_t> error_statement{0};
+// How many error boxes are open and waiting for the player. Writer: err_raise / err_report.
+// Reader: the shutdown, which a termination signal does not hold up for an absent player.
+inline std::atomic<uint32_t> error_boxes_open{0};
 
 // Records code as the pending error unless one is already pending (the first wins); 0 or a
 // negative code records 5. A code of the immediate critical table shows its box and ends the

@@ -1,9 +1,6 @@
 // road-of-the-risen: the game on the console runtime. The one place that chooses the front end
 // and the audio device and wires them in.
-#include "frontends/terminal/terminal_front_end.h"
-#include "frontends/window/window_front_end.h"
 #include "game/game.h"
-#include "openal/openal_device.h"
 #include "runtime/host.h"
 #include "sound/silent_audio.h"
 #include "sound/sound.h"
@@ -16,6 +13,17 @@
 #include <cstring>
 #include <vector>
 
+// The front ends and the audio device this build has: the build turns each edge on or off.
+#ifdef RISEN_WITH_WINDOW
+#include "frontends/window/window_front_end.h"
+#endif
+#ifdef RISEN_WITH_TERMINAL
+#include "frontends/terminal/terminal_front_end.h"
+#endif
+#ifdef RISEN_WITH_OPENAL
+#include "openal/openal_device.h"
+#endif
+
 namespace {
 
 enum class Choice { automatic, window, terminal };
@@ -23,7 +31,9 @@ enum class Choice { automatic, window, terminal };
 struct Options {
     Choice front_end = Choice::automatic;
     bool no_sound = false;
-    WindowOptions window;
+    // Every frame pixel drawn as a scale x scale block (1-4), or the scale fitted to the screen.
+    int scale = 1;
+    bool scale_auto = false;
     // What freeglut gets: the program name and every option we do not know (its X options).
     std::vector<char*> window_argv;
 };
@@ -71,7 +81,7 @@ std::vector<char*> set_aside_x_options(int argc, char** argv, Options& o) {
     return ours;
 }
 
-void read_scale(const char* value, WindowOptions& window) {
+void read_scale(const char* value, Options& window) {
     char* end = nullptr;
     const long n = std::strtol(value, &end, 10);
     if (std::strcmp(value, "auto") == 0) {
@@ -107,7 +117,7 @@ void read_long_options(std::vector<char*>& ours, Options& o) {
         case opt_window: o.front_end = Choice::window; break;
         case opt_terminal: o.front_end = Choice::terminal; break;
         case opt_no_sound: o.no_sound = true; break;
-        case opt_scale: read_scale(optarg, o.window); break;
+        case opt_scale: read_scale(optarg, o); break;
         case opt_help: print_help(stdout); std::exit(0);
         case opt_version: std::puts("road-of-the-risen " RISEN_VERSION); std::exit(0);
         default: usage_error();
@@ -130,6 +140,55 @@ Options parse_options(int argc, char** argv) {
     return o;
 }
 
+AudioDevice& chosen_audio(const Options& options) {
+    static SilentAudio silent;
+#ifdef RISEN_WITH_OPENAL
+    if (!options.no_sound) return openal_device();
+#else
+    (void)options;
+#endif
+    return silent;
+}
+
+#if !defined(RISEN_WITH_WINDOW) || !defined(RISEN_WITH_TERMINAL)
+[[noreturn]] void missing_front_end(const char* which) {
+    std::fprintf(stderr, "road-of-the-risen: this build has no %s front end\n", which);
+    std::exit(1);
+}
+#endif
+
+[[noreturn]] void play_in_terminal(AudioDevice& audio) {
+#ifdef RISEN_WITH_TERMINAL
+    // A player on a remote terminal usually has no sound card on the machine that runs it.
+    snd_set_audio_optional(true);
+    static TerminalFrontEnd terminal;
+    host_main(terminal, audio, game_main);
+#else
+    (void)audio;
+    missing_front_end("terminal");
+#endif
+}
+
+[[noreturn]] void play_in_window(Options& options, AudioDevice& audio) {
+#ifdef RISEN_WITH_WINDOW
+    static WindowFrontEnd window(static_cast<int>(options.window_argv.size()) - 1,
+                                 options.window_argv.data(),
+                                 WindowOptions{options.scale, options.scale_auto});
+    host_main(window, audio, game_main);
+#else
+    (void)options, (void)audio;
+    missing_front_end("window");
+#endif
+}
+
+bool window_answers() {
+#ifdef RISEN_WITH_WINDOW
+    return window_display_answers();
+#else
+    return false;
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -138,7 +197,7 @@ int main(int argc, char** argv) {
     if (choice == Choice::automatic) {
         // X options (-display ...) name the display to use, which need not be $DISPLAY.
         const bool x_options = options.window_argv.size() > 2;
-        if (x_options || window_display_answers())
+        if (x_options || window_answers())
             choice = Choice::window;
         else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
             choice = Choice::terminal;
@@ -146,15 +205,7 @@ int main(int argc, char** argv) {
             choice = Choice::window; // says why it cannot open and ends with exit code 1
     }
 
-    static SilentAudio silent;
-    AudioDevice& audio = options.no_sound ? static_cast<AudioDevice&>(silent) : openal_device();
-    if (choice == Choice::terminal) {
-        // A player on a remote terminal usually has no sound card on the machine that runs it.
-        snd_set_audio_optional(true);
-        static TerminalFrontEnd terminal;
-        host_main(terminal, audio, game_main);
-    }
-    static WindowFrontEnd window(static_cast<int>(options.window_argv.size()) - 1,
-                                 options.window_argv.data(), options.window);
-    host_main(window, audio, game_main);
+    AudioDevice& audio = chosen_audio(options);
+    if (choice == Choice::terminal) play_in_terminal(audio);
+    play_in_window(options, audio);
 }

@@ -33,3 +33,7 @@ class FrontEnd {
 
 // The close request (the window's close box, a terminal's hang-up): the orderly shutdown.
 void front_end_request_close();
+// The close request of a termination signal (SIGTERM, SIGHUP, SIGINT): the same shutdown, but it
+// does not wait for a player to answer an open error box (a system shutting down must not wait
+// for someone who is not there). Safe in a signal handler.
+void front_end_request_termination();

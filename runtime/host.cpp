@@ -4,6 +4,7 @@
 #include "base/flags.h"
 #include "base/platform.h"
 #include "base/program_thread.h"
+#include "errors/errors.h"
 #include "runtime/front_end_platform.h"
 #include "runtime/runtime.h"
 #include "screen/compose.h"
@@ -20,7 +21,9 @@ void host_enter_program_folder() {
 }
 
 void program_thread_main(ProgramEntry program) {
-    program_thread_prepare();
+    // The game divides only in floating point, where a zero divisor gives an infinity rather
+    // than a fault; the runtime tests its own divisors and raises error 11 itself.
+    platform().start_program_thread();
     program();
     // A program that simply ends stops like one that reached its END.
     end_flag.store(1, std::memory_order_relaxed);
@@ -30,8 +33,13 @@ void program_thread_main(ProgramEntry program) {
 void host_shutdown() {
     stop_flag.store(1, std::memory_order_relaxed);
     attention_flag.store(1, std::memory_order_relaxed);
-    while (!(threads_finished.load(std::memory_order_relaxed) & 1))
+    while (!(threads_finished.load(std::memory_order_relaxed) & 1)) {
+        // The program thread waits in an error box: a termination ends without it.
+        if ((exit_request.load(std::memory_order_relaxed) & exit_request_terminate) &&
+            error_boxes_open.load(std::memory_order_relaxed) != 0)
+            break;
         host_sleep(16);
+    }
     snd_close();
     platform().exit_process(exit_ok);
     __builtin_unreachable();
@@ -67,9 +75,8 @@ void host_loop() {
 }
 
 void host_main(FrontEnd& chosen, AudioDevice& audio, ProgramEntry program) {
-    host_prepare_process();
-    // Nothing is installed yet: platform() is the operating system's own.
     static FrontEndPlatform system(chosen, platform());
+    system.start_process(front_end_request_termination);
     static Runtime runtime(system, audio);
     front_end = &chosen;
     if (!runtime.start(&chosen)) platform().exit_process(exit_cannot_open);

@@ -18,15 +18,9 @@ using ProgramEntry = void (*)();
 // process with exit code 0.
 [[noreturn]] void host_shutdown();
 
-// Runs on the program thread: program_thread_prepare, then the program, then the stop.
+// Runs on the program thread: the platform's preparation of it, then the program, then the
+// stop.
 [[noreturn]] void program_thread_main(ProgramEntry program);
-
-// The process around the runtime (host_process.cpp): standard streams 0-2 open (on /dev/null
-// when they came closed) and SIGTERM, SIGHUP and SIGINT as close requests.
-void host_prepare_process();
-// On the program thread before the first statement: extended x87 precision and the
-// arithmetic-fault handler.
-void program_thread_prepare();
 
 // Makes the folder of the program file the working directory ("/" for a program in "/").
 void host_enter_program_folder();

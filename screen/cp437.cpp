@@ -81,12 +81,33 @@ int cp437_from_utf8(const std::string& text, size_t& pos) {
         pos = start;
         return -1;
     }
-    if (value < 128) return static_cast<int>(value);
-    const std::string sequence = text.substr(start, pos - start);
+    const int code = cp437_from_code_point(static_cast<uint32_t>(value));
+    if (code < 0) pos = start;
+    return code;
+}
+
+int cp437_from_code_point(uint32_t point) {
+    if (point < 128) return static_cast<int>(point);
     for (int code = 1; code < 256; ++code) {
         if (code >= 32 && code <= 126) continue;
-        if (sequence == glyphs[code]) return code;
+        if (cp437_code_point(static_cast<uint8_t>(code)) == point) return code;
     }
-    pos = start;
     return -1;
+}
+
+char cp437_ascii(uint8_t code) {
+    // Indexed by code - 128; codes 1-31 and 127 follow.
+    static constexpr char high[] = "CueaaaaceeeiiiAA"
+                                   "EaAooouuyOUcLYPf"
+                                   "aiounNao?--//!<>"
+                                   ":%#|++++++|+++++"
+                                   "++++-++++++++=++"
+                                   "+++++++++++#_##\""
+                                   "aBGpEsutFOOd8fen"
+                                   "=+><()/~o..vn2# ";
+    static constexpr char low[] = " oo*****oo*mfdd*><|!PS_|^v><L-^v";
+    static_assert(sizeof high == 129 && sizeof low == 33);
+    if (code >= 128) return high[code - 128];
+    if (code < 32) return low[code];
+    return code == 127 ? '^' : static_cast<char>(code);
 }

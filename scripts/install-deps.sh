@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the game needs to build and run (and, with --test, to test).
+# Installs the Debian packages the game needs to build and run (with --deb, also to build its
+# Debian package; with --test, to test).
 # Only missing packages are installed; apt is not touched when nothing is missing.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config freeglut3-dev libgl-dev libx11-dev libxtst-dev
           libopenal-dev libopenal1 libncurses-dev)
-if [[ "${1:-}" == "--test" ]]; then
-    packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils
-               clang libclang-rt-14-dev python3 tmux desktop-file-utils)
-fi
+# The Debian package (scripts/make-deb.sh): dpkg-shlibdeps for its dependencies, file for CPack.
+deb_packages=(dpkg-dev file)
+case "${1:-}" in
+    --deb) packages+=("${deb_packages[@]}") ;;
+    --test)
+        packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils
+                   clang libclang-rt-14-dev python3 tmux desktop-file-utils "${deb_packages[@]}"
+                   lintian groff-base mandoc bash-completion fakeroot)
+        ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -14,6 +14,7 @@ inline void reset_process_flags() {
     process_flags_reset();
     pending_error = 0;
     error_statement = 0;
+    error_boxes_open = 0;
 }
 
 class VirtualWorld : public ::testing::Test {

@@ -70,6 +70,21 @@ int usage(const std::string& why) {
     return 2;
 }
 
+void print_help() {
+    std::fputs("Usage: risen-headless [OPTION]... SCRIPT\n"
+               "Plays Road of the Risen 1837 with keys from SCRIPT, on virtual time, with no\n"
+               "window and no sound; writes a transcript of the screen to standard output and\n"
+               "exits with the game's exit code.\n"
+               "\n"
+               "  --title-polls N    empty reads of the key queue before the first key, which\n"
+               "                     choose the game (default 0)\n"
+               "  --clock HH:MM:SS   the time of day at the start (default 12:00:00)\n"
+               "  --dialog yes|no    the answer to error dialogs (default no)\n"
+               "  --help             show this help and exit\n"
+               "  --version          show the version and exit\n",
+               stdout);
+}
+
 } // namespace
 
 int headless_main(int argc, char** argv, ProgramEntry program) {
@@ -77,6 +92,14 @@ int headless_main(int argc, char** argv, ProgramEntry program) {
     const char* script_path = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help") {
+            print_help();
+            return 0;
+        }
+        if (arg == "--version") {
+            std::puts("risen-headless " RISEN_VERSION);
+            return 0;
+        }
         const bool takes_value = arg == "--title-polls" || arg == "--clock" || arg == "--dialog";
         if (takes_value && i + 1 == argc) return usage(arg + " needs a value");
         if (arg == "--title-polls") {

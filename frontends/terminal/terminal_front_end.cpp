@@ -1,22 +1,27 @@
+// The terminal's modes and signals: taking the terminal and giving it back, the signals that
+// resize, stop or end the game, and run()'s loop that reads keys and draws.
 #include "frontends/terminal/terminal_front_end.h"
 
+#include "frontends/terminal/terminal_terminfo.h"
+
 #include "base/flags.h"
-#include "base/platform.h"
 #include "input/keys.h"
 
 #include <curses.h>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -24,52 +29,121 @@ namespace {
 // What the signal handlers and close() need, kept where async-signal-safe code can reach it.
 struct termios saved_termios;
 std::atomic<bool> terminal_taken{false};
-char restore_sequence[128];
-size_t restore_length = 0;
+// The bytes that give the screen back, padding already applied; two buffers, so that a resize
+// can rebuild one while a handler may be writing the other.
+struct RestoreSequence {
+    char bytes[256];
+    size_t length = 0;
+};
+RestoreSequence restore_sequences[2];
+std::atomic<RestoreSequence*> restore_sequence{nullptr};
+// The terminal opened a second time without blocking: giving it back must not wait for a
+// terminal that does not read (a stopped emulator, a stalled link).
+std::atomic<int> restore_fd{STDOUT_FILENO};
+std::atomic<bool> ascii_note{false};
 std::atomic<int> wake_fd{-1};
 std::atomic<bool> resized{false};
+std::atomic<bool> continued{false};
 
-// Gives the terminal back as it was: attributes off, cursor shown, main screen, settings.
-void restore_terminal() {
-    if (!terminal_taken.exchange(false)) return;
-    ssize_t ignored = write(STDOUT_FILENO, restore_sequence, restore_length);
-    (void)ignored;
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_termios);
+void wake_run() {
+    const int fd = wake_fd.load();
+    if (fd >= 0) {
+        ssize_t ignored = write(fd, "w", 1);
+        (void)ignored;
+    }
 }
 
-void append_capability(const char* name) {
-    char* s = tigetstr(const_cast<char*>(name));
-    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
-    const size_t n = std::strlen(s);
-    if (restore_length + n >= sizeof restore_sequence) return;
-    std::memcpy(restore_sequence + restore_length, s, n);
-    restore_length += n;
+// Gives the terminal back as it was: attributes off, cursor shown, main screen (or the cursor
+// on the last line where there is none), settings. Writes without waiting.
+void restore_terminal() {
+    if (!terminal_taken.exchange(false)) return;
+    if (const RestoreSequence* r = restore_sequence.load()) {
+        ssize_t ignored = write(restore_fd.load(), r->bytes, r->length);
+        (void)ignored;
+    }
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+}
+
+// Built before anything could need it, and again when the size changes.
+void build_restore_sequence(int rows) {
+    RestoreSequence* next = restore_sequence.load() == &restore_sequences[0]
+                                ? &restore_sequences[1]
+                                : &restore_sequences[0];
+    next->length = terminfo_restore_bytes(rows, next->bytes, sizeof next->bytes);
+    restore_sequence.store(next);
 }
 
 void on_resize(int) {
     const int saved = errno;
     resized.store(true);
-    const int fd = wake_fd.load();
-    if (fd >= 0) {
-        ssize_t ignored = write(fd, "r", 1);
-        (void)ignored;
-    }
+    wake_run();
     errno = saved;
 }
 
-// A crash: the terminal back first, then the signal's own action (the handler is reset, and
-// the signal raised again is delivered once this returns; a fault also simply recurs).
-void on_crash(int sig) {
+void on_continue(int) {
+    const int saved = errno;
+    continued.store(true);
+    wake_run();
+    errno = saved;
+}
+
+void on_stop(int);
+
+void install(int sig, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigaction(sig, &action, nullptr);
+}
+
+// A stop from outside (kill -TSTP): the terminal back, then the stop itself; run() takes the
+// terminal again once continued.
+void on_stop(int) {
+    const int saved = errno;
+    restore_terminal();
+    install(SIGTSTP, SIG_DFL, 0);
+    sigset_t tstp;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    raise(SIGTSTP);
+    // Delivered (and the process stopped) once unblocked; continued here.
+    pthread_sigmask(SIG_UNBLOCK, &tstp, nullptr);
+    install(SIGTSTP, on_stop, SA_RESTART);
+    continued.store(true);
+    wake_run();
+    errno = saved;
+}
+
+// A signal that ends the process: the terminal back first, then the signal's own action (the
+// handler is reset, and the signal raised again is delivered once this returns; a fault also
+// simply recurs).
+void on_fatal(int sig) {
     restore_terminal();
     raise(sig);
+}
+
+// Every signal whose default action ends the process, but those the host turns into the
+// orderly close (SIGTERM, SIGHUP, SIGINT). One the parent ignores stays ignored.
+void install_fatal_handlers() {
+    const int signals[] = {SIGSEGV, SIGBUS,  SIGILL,  SIGFPE,    SIGABRT,   SIGQUIT, SIGTRAP,
+                           SIGSYS,  SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU,
+                           SIGXFSZ, SIGPOLL, SIGPIPE, SIGSTKFLT, SIGPWR};
+    const auto take = [](int sig) {
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
+        install(sig, on_fatal, SA_RESETHAND);
+    };
+    for (int sig : signals)
+        take(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        take(sig);
 }
 
 int64_t now_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
-
-constexpr int needed_columns = 80, needed_rows = 25;
 
 } // namespace
 
@@ -81,8 +155,14 @@ bool TerminalFrontEnd::open() {
         return false;
     }
     std::setlocale(LC_ALL, "");
+    utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    decoder_ = TerminalKeyDecoder(terminal_escape_delay(std::getenv("ESCDELAY")), utf8_);
     if (tcgetattr(STDIN_FILENO, &saved_termios) != 0) {
         std::perror("road-of-the-risen: tcgetattr");
+        return false;
+    }
+    if (!terminfo_can_address()) {
+        std::fputs("road-of-the-risen: the terminal could not be set up (check TERM).\n", stderr);
         return false;
     }
     int pipe_fds[2];
@@ -93,53 +173,56 @@ bool TerminalFrontEnd::open() {
     wake_read_ = pipe_fds[0];
     wake_write_ = pipe_fds[1];
     wake_fd.store(wake_write_);
+    if (const char* name = ttyname(STDOUT_FILENO)) {
+        const int fd = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) restore_fd.store(fd);
+    }
 
+    // Ours before curses starts: curses then leaves SIGTSTP alone (it would otherwise ignore it
+    // while it draws, and a stop sent then would be lost).
+    install(SIGTSTP, on_stop, SA_RESTART);
+    install(SIGCONT, on_continue, SA_RESTART);
+    // The size the terminal reports wins over LINES and COLUMNS left in the environment.
+    use_tioctl(TRUE);
     if (newterm(nullptr, stdout, stdin) == nullptr) {
         std::fputs("road-of-the-risen: the terminal could not be set up (check TERM).\n", stderr);
         return false;
     }
-    // The sequences that give the screen back, known before anything could need them.
-    append_capability("sgr0");
-    append_capability("cnorm");
-    append_capability("rmcup");
+    build_restore_sequence(LINES);
     terminal_taken.store(true);
+    ascii_note.store(!utf8_);
     raw();
     noecho();
     nonl();
     curs_set(0);
-    if (has_colors() && start_color() == OK) {
-        colours_ = COLORS >= 16 && COLOR_PAIRS >= 128 ? 16
-                   : COLORS >= 8 && COLOR_PAIRS >= 64 ? 8
-                                                      : 0;
-        if (colours_ > 0) {
-            // Pair 0 (the terminal's default colours) stands for black on black.
-            assume_default_colors(COLOR_BLACK, COLOR_BLACK);
-            for (int pair = 1; pair < colours_ * 8; ++pair)
-                init_pair(static_cast<short>(pair), static_cast<short>(pair / 8),
-                          static_cast<short>(pair % 8));
-        }
-    }
+    start_colours();
 
-    struct sigaction action {};
-    sigemptyset(&action.sa_mask);
-    action.sa_handler = on_resize;
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGWINCH, &action, nullptr);
-    action.sa_handler = on_crash;
-    action.sa_flags = SA_RESETHAND;
-    for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
-        sigaction(sig, &action, nullptr);
-    // Ctrl+Z stops the process by the default action, after run() gave the terminal back.
-    std::signal(SIGTSTP, SIG_DFL);
+    install(SIGWINCH, on_resize, SA_RESTART);
+    install_fatal_handlers();
 
     // Keys typed before the game started are the game's first keys, ahead of everything.
     take_input();
     return true;
 }
 
+// Colour pair 0, the one that costs no bytes to return to, is the game's ordinary text (light
+// grey on black); the pair of black on black takes its number instead.
+void TerminalFrontEnd::start_colours() {
+    const char* no_color = std::getenv("NO_COLOR");
+    if (no_color != nullptr && *no_color != '\0') return;
+    if (!has_colors() || start_color() != OK) return;
+    colours_ = COLORS >= 16 && COLOR_PAIRS >= 128 ? 16 : COLORS >= 8 && COLOR_PAIRS >= 64 ? 8 : 0;
+    if (colours_ == 0) return;
+    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    for (int pair = 1; pair < colours_ * 8; ++pair) {
+        const int colours = pair ^ terminal_plain_pair_colours;
+        init_pair(static_cast<short>(pair), static_cast<short>(colours / 8),
+                  static_cast<short>(colours % 8));
+    }
+}
+
 void TerminalFrontEnd::wake() {
-    ssize_t ignored = write(wake_write_, "w", 1);
-    (void)ignored;
+    wake_run();
 }
 
 void TerminalFrontEnd::present() {
@@ -186,8 +269,10 @@ void TerminalFrontEnd::run() {
             while (read(wake_read_, drain, sizeof drain) > 0) {
             }
         }
-        std::lock_guard<std::recursive_mutex> hold(curses_lock_);
+        std::lock_guard<std::recursive_timed_mutex> hold(curses_lock_);
         if (closed_.load()) break;
+        if (continued.exchange(false)) resume();
+        follow_resize();
         if (count == 2 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) take_input();
         {
             std::vector<TerminalKey> keys;
@@ -218,6 +303,7 @@ void TerminalFrontEnd::take_input() {
     for (const TerminalKey& k : keys)
         press(k);
     if (action == TerminalAction::suspend) suspend();
+    if (action == TerminalAction::redraw) redraw_all_ = true;
 }
 
 // The terminal went away: the orderly end, and an open box gets the answer that ends it too.
@@ -232,209 +318,58 @@ void TerminalFrontEnd::hang_up() {
 }
 
 void TerminalFrontEnd::press(const TerminalKey& key) {
-    {
-        std::lock_guard<std::mutex> hold(box_lock_);
-        if (box_ != nullptr) {
-            if (key.code == key_break) {
-                // Ctrl+C ends the game at once, even from a box that holds the program.
-                platform().exit_process(0);
-            }
-            if (!box_->answer) {
-                const uint32_t c = key.code;
-                if (box_->buttons == BoxButtons::ok) {
-                    if (c == key_enter || c == key_escape || c == ' ' || c == 'o' || c == 'O')
-                        box_->answer = BoxAnswer::ok;
-                } else if (c == key_enter || c == 'y' || c == 'Y') {
-                    box_->answer = BoxAnswer::yes;
-                } else if (c == 'n' || c == 'N') {
-                    box_->answer = BoxAnswer::no;
-                }
-                if (box_->answer) box_answered_.notify_all();
-            }
-            return;
-        }
-    }
+    // Nothing typed blind while the screen asks for a larger terminal, but Ctrl+C.
+    if ((COLS < needed_columns || LINES < needed_rows) && key.code != key_break) return;
+    if (answer_box(key)) return;
     terminal_key_press(key);
 }
 
+// Ctrl+Z: the terminal back in curses' own orderly way, then the stop.
 void TerminalFrontEnd::suspend() {
     endwin();
     terminal_taken.store(false);
+    install(SIGTSTP, SIG_DFL, 0);
     kill(getpid(), SIGTSTP);
-    // Continued (fg): the terminal is ours again, and may have changed size meanwhile.
+    install(SIGTSTP, on_stop, SA_RESTART);
+    continued.store(false);
+    take_back();
+}
+
+// Continued after a stop that run() did not make (kill -TSTP, or SIGSTOP, which nothing can
+// catch): the shell may have put its own settings back meanwhile.
+void TerminalFrontEnd::resume() {
+    endwin();
+    take_back();
+}
+
+// After endwin(), the next refresh puts curses' settings and screen back; everything is drawn
+// again, at the size the terminal has now.
+void TerminalFrontEnd::take_back() {
     terminal_taken.store(true);
     resized.store(true);
     redraw_all_ = true;
 }
 
-void TerminalFrontEnd::draw() {
-    if (resized.exchange(false)) {
-        winsize size{};
-        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-            resizeterm(size.ws_row, size.ws_col);
-        redraw_all_ = true;
-    }
-    bool box_open;
-    {
-        std::lock_guard<std::mutex> hold(box_lock_);
-        box_open = box_ != nullptr;
-    }
-    {
-        std::lock_guard<std::mutex> hold(frame_lock_);
-        if (!frame_new_ && !redraw_all_ && box_open == box_shown_) return;
-        if (frame_new_) {
-            frame_new_ = false;
-            // Kept aside so that present() never waits for the terminal.
-            pending_ = latest_;
-        }
-    }
-    if (redraw_all_) {
-        clearok(curscr, TRUE);
-        erase();
-        shown_ = TerminalFrame{};
-    }
-    if (COLS < needed_columns || LINES < needed_rows) {
-        erase();
-        const char* line1 = "Please make the terminal at least";
-        const char* line2 = "80 columns wide and 25 rows high.";
-        const int y = std::max(0, LINES / 2 - 1);
-        for (int i = 0; i < 2; ++i) {
-            const char* line = i == 0 ? line1 : line2;
-            const int x = std::max(0, (COLS - static_cast<int>(std::strlen(line))) / 2);
-            mvaddnstr(y + i, x, line, COLS);
-        }
-        curs_set(0);
-        refresh();
-        shown_ = TerminalFrame{};
-        redraw_all_ = false;
-        box_shown_ = false;
-        return;
-    }
-    const TerminalFrame& f = pending_;
-    const bool same_shape = shown_.width == f.width && shown_.height == f.height;
-    const int rows = std::min(f.height, LINES), columns = std::min(f.width, COLS);
-    for (int y = 0; y < rows; ++y) {
-        for (int x = 0; x < columns; ++x) {
-            const size_t i = static_cast<size_t>(y) * f.width + x;
-            const TextCell cell = f.cells[i];
-            const bool hidden = (cell.attr & 0x80) && f.blink_hidden;
-            if (same_shape && !box_shown_ && shown_.cells[i] == cell &&
-                !((cell.attr & 0x80) && shown_.blink_hidden != f.blink_hidden))
-                continue;
-            const TerminalColour c = terminal_colour(cell.attr, colours_);
-            attr_t a = A_NORMAL;
-            if (c.bold) a |= A_BOLD;
-            if (c.reverse) a |= A_REVERSE;
-            wchar_t text[2] = {hidden ? L' ' : terminal_char(cell.code), 0};
-            cchar_t cc;
-            setcchar(&cc, text, a, static_cast<short>(c.pair), nullptr);
-            mvadd_wch(y, x, &cc);
-        }
-    }
-    shown_ = f;
-    redraw_all_ = false;
-    box_shown_ = false;
-    {
-        std::lock_guard<std::mutex> hold(box_lock_);
-        if (box_ != nullptr) {
-            draw_box();
-            box_shown_ = true;
-        }
-    }
-    if (!box_shown_ && f.cursor_x >= 0 && f.cursor_x < columns && f.cursor_y >= 0 &&
-        f.cursor_y < rows) {
-        curs_set(1);
-        move(f.cursor_y, f.cursor_x);
-    } else {
-        curs_set(0);
-    }
-    refresh();
-}
-
-// The box over the middle of the screen: caption in the frame, the text, then the buttons.
-void TerminalFrontEnd::draw_box() {
-    std::vector<std::string> lines;
-    {
-        size_t start = 0;
-        const std::string& t = box_->text;
-        while (start <= t.size()) {
-            const size_t end = t.find('\n', start);
-            std::string line =
-                t.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            // Long lines are broken to fit in the box.
-            while (line.size() > 70) {
-                size_t cut = line.rfind(' ', 70);
-                if (cut == std::string::npos || cut == 0) cut = 70;
-                lines.push_back(line.substr(0, cut));
-                line.erase(0, cut + (line[cut] == ' ' ? 1 : 0));
-            }
-            lines.push_back(line);
-            if (end == std::string::npos) break;
-            start = end + 1;
-        }
-    }
-    const std::string buttons =
-        box_->buttons == BoxButtons::ok ? "[ OK ]" : "[ Yes (Y) ]   [ No (N) ]";
-    size_t inner = std::max(buttons.size(), box_->caption.size() + 2);
-    for (const std::string& l : lines)
-        inner = std::max(inner, l.size());
-    inner = std::min<size_t>(inner, 74);
-    const int width = static_cast<int>(inner) + 4;
-    const int height = static_cast<int>(lines.size()) + 5;
-    const int left = std::max(0, (needed_columns - width) / 2);
-    const int top = std::max(0, (needed_rows - height) / 2);
-    // White on blue, the bright frame in the game's colours.
-    const TerminalColour body = terminal_colour(0x1F, colours_);
-    attr_t a = colours_ > 0 ? COLOR_PAIR(body.pair) : A_REVERSE;
-    if (body.bold) a |= A_BOLD;
-    attrset(a);
-    for (int y = top; y < top + height; ++y)
-        mvhline(y, left, ' ', width);
-    mvhline(top, left + 1, ACS_HLINE, width - 2);
-    mvhline(top + height - 1, left + 1, ACS_HLINE, width - 2);
-    mvvline(top + 1, left, ACS_VLINE, height - 2);
-    mvvline(top + 1, left + width - 1, ACS_VLINE, height - 2);
-    mvaddch(top, left, ACS_ULCORNER);
-    mvaddch(top, left + width - 1, ACS_URCORNER);
-    mvaddch(top + height - 1, left, ACS_LLCORNER);
-    mvaddch(top + height - 1, left + width - 1, ACS_LRCORNER);
-    const std::string caption = " " + box_->caption.substr(0, inner - 2) + " ";
-    mvaddstr(top, left + (width - static_cast<int>(caption.size())) / 2, caption.c_str());
-    for (size_t i = 0; i < lines.size(); ++i)
-        mvaddnstr(top + 2 + static_cast<int>(i), left + 2, lines[i].c_str(),
-                  static_cast<int>(inner));
-    mvaddstr(top + height - 2, left + (width - static_cast<int>(buttons.size())) / 2,
-             buttons.c_str());
-    attrset(A_NORMAL);
-}
-
-BoxAnswer TerminalFrontEnd::message_box(const std::string& caption, const std::string& text,
-                                        BoxButtons buttons) {
-    if (!running_.load() || closed_.load()) return BoxAnswer::failed;
-    BoxRequest request{caption, text, buttons, std::nullopt};
-    std::unique_lock<std::mutex> hold(box_lock_);
-    // One box at a time.
-    box_answered_.wait(hold, [&] { return box_ == nullptr; });
-    box_ = &request;
-    hold.unlock();
-    wake();
-    hold.lock();
-    box_answered_.wait(hold, [&] { return request.answer.has_value(); });
-    box_ = nullptr;
-    hold.unlock();
-    box_answered_.notify_all();
-    // The screen under the box comes back.
-    {
-        std::lock_guard<std::mutex> frame(frame_lock_);
-        frame_new_ = true;
-    }
-    wake();
-    return *request.answer;
+void TerminalFrontEnd::follow_resize() {
+    if (!resized.exchange(false)) return;
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+        resizeterm(size.ws_row, size.ws_col);
+    build_restore_sequence(LINES);
+    redraw_all_ = true;
 }
 
 void TerminalFrontEnd::close() {
     if (closed_.exchange(true)) return;
-    // Waits for run() to leave ncurses (or is run() itself, which holds the lock already).
-    std::lock_guard<std::recursive_mutex> hold(curses_lock_);
+    // Waits a little for run() to leave ncurses (run() itself holds the lock already), but never
+    // for a terminal that does not read: the restoring write does not block.
+    const bool held = curses_lock_.try_lock_for(std::chrono::milliseconds(200));
     restore_terminal();
+    if (ascii_note.exchange(false)) {
+        static const char note[] = "road-of-the-risen: box drawing and accents were shown in "
+                                   "ASCII; a UTF-8 locale shows the real characters.\n";
+        ssize_t ignored = write(STDERR_FILENO, note, sizeof note - 1);
+        (void)ignored;
+    }
+    if (held) curses_lock_.unlock();
 }

@@ -40,6 +40,8 @@ class TerminalFrontEnd : public FrontEnd {
     void close() override;
 
   private:
+    static constexpr int needed_columns = 80, needed_rows = 25;
+
     struct BoxRequest {
         std::string caption, text;
         BoxButtons buttons;
@@ -49,13 +51,23 @@ class TerminalFrontEnd : public FrontEnd {
     void wake();
     void take_input();
     void press(const TerminalKey& key);
-    void answer_box(const TerminalKey& key);
+    bool answer_box(const TerminalKey& key);
     void suspend();
+    void resume();
+    void take_back();
+    void start_colours();
+    void follow_resize();
     void draw();
+    bool take_frame();
+    void draw_too_small();
+    void draw_cells(int rows, int columns);
+    void place_cursor(int rows, int columns);
     void draw_box();
     void hang_up();
 
     int colours_ = 0;
+    // False in a locale whose characters are not UTF-8: cells drawn as ASCII look-alikes.
+    bool utf8_ = true;
     int wake_read_ = -1, wake_write_ = -1;
     TerminalKeyDecoder decoder_;
     bool input_open_ = true;
@@ -75,8 +87,9 @@ class TerminalFrontEnd : public FrontEnd {
     BoxRequest* box_ = nullptr;
     bool box_shown_ = false;
 
-    // Held while run() is inside ncurses, so that close() from another thread waits for it.
-    std::recursive_mutex curses_lock_;
+    // Held while run() is inside ncurses, so that close() from another thread waits for it
+    // (a little: not for a terminal that does not read).
+    std::recursive_timed_mutex curses_lock_;
     std::atomic<bool> running_{false};
     std::atomic<bool> closed_{false};
 };

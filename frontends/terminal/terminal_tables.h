@@ -14,7 +14,8 @@ wchar_t terminal_char(uint8_t code);
 struct TerminalColour {
     // Curses colour numbers (0-15 with 16 colours, 0-7 with fewer); -1 on a monochrome terminal.
     int fg = -1, bg = -1;
-    // The colour pair: fg * 8 + bg (pair 0 stands for black on black); 0 when monochrome.
+    // The colour pair: fg * 8 + bg, but with light grey on black and black on black swapped, so
+    // that pair 0 is the game's ordinary text; 0 when monochrome.
     int pair = 0;
     // The bright half on an 8-colour terminal.
     bool bold = false;
@@ -22,6 +23,8 @@ struct TerminalColour {
     bool reverse = false;
 };
 TerminalColour terminal_colour(uint8_t attr, int colours);
+// fg * 8 + bg of pair 0 (light grey on black); a pair's colours are its number XOR this.
+constexpr int terminal_plain_pair_colours = 7 * 8 + 0;
 
 // One key as the runtime's key path takes it: modifiers pressed, the key pressed and released,
 // the modifiers released.
@@ -34,24 +37,41 @@ struct TerminalKey {
 // Hands a key to the runtime's key path (key_down / key_up), its modifiers around it.
 void terminal_key_press(const TerminalKey& key);
 
-// What the player asked of the terminal itself rather than of the game.
-enum class TerminalAction { none, suspend };
+// What the player asked of the terminal itself rather than of the game (Ctrl+Z, Ctrl+L).
+enum class TerminalAction { none, redraw, suspend };
+
+// How long an Escape byte waits for the rest of a sequence: ESCDELAY's milliseconds (the curses
+// convention), 100 when it is unset or not a number.
+int terminal_escape_delay(const char* escdelay);
 
 // Turns the bytes read from a terminal into keys. An Escape byte that no sequence follows within
-// escape_delay_ms is the Escape key.
+// the escape delay is the Escape key. Non-ASCII characters come in UTF-8, or in the locale's
+// multibyte encoding when utf8 is false.
 class TerminalKeyDecoder {
   public:
-    static constexpr int escape_delay_ms = 25;
-    // Takes bytes read at now_ms; appends the complete keys.
+    // No key's sequence is longer; a longer one is garbage (a flood, a broken paste) and is
+    // dropped up to its end, so that what waits for more bytes stays this small.
+    static constexpr size_t longest_sequence = 64;
+
+    explicit TerminalKeyDecoder(int escape_delay_ms = 100, bool utf8 = true)
+        : escape_delay_ms_(escape_delay_ms), utf8_(utf8) {}
+    // Takes bytes read at now_ms; appends the complete keys. Ctrl+Z outranks Ctrl+L in action.
     void feed(const char* bytes, size_t n, int64_t now_ms, std::vector<TerminalKey>& keys,
               TerminalAction& action);
     // With no bytes for a while: a lone Escape becomes the key once its delay has passed.
     void idle(int64_t now_ms, std::vector<TerminalKey>& keys);
     // How long until idle has something to decide (-1: nothing pending).
     int wait_ms(int64_t now_ms) const;
+    // The bytes waiting for the rest of their sequence or character.
+    size_t pending() const { return pending_.size(); }
 
   private:
     void decode(std::vector<TerminalKey>& keys, TerminalAction& action, bool timed_out);
+    size_t decode_locale(const char* s, size_t n, TerminalKey& key, bool& incomplete);
+    int escape_delay_ms_;
+    bool utf8_;
     std::string pending_;
     int64_t pending_since_ = 0;
+    // Dropping an overlong sequence up to its final byte.
+    bool skipping_ = false;
 };

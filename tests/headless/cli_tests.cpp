@@ -131,6 +131,26 @@ TEST(HeadlessCommandLine, a_bad_command_line_or_script_is_refused_with_code_2) {
     EXPECT_EQ(run({STANDIN_PATH, "a.script", "b.script"}).code, 2);
 }
 
+// --help and --version answer on standard output and end at once, before any script is needed.
+TEST(HeadlessCommandLine, help_and_version_answer_without_a_script) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string starts;
+    } cases[] = {
+        {{"--help"}, "Usage: risen-headless [OPTION]... SCRIPT\n"},
+        {{"--title-polls", "3", "--help", "no-such.script"}, "Usage: risen-headless"},
+        {{"--version"}, "risen-headless " RISEN_VERSION "\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{STANDIN_PATH};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome o = run(args);
+        EXPECT_EQ(o.code, 0) << c.starts;
+        EXPECT_EQ(o.out.rfind(c.starts, 0), 0u) << o.out;
+        EXPECT_EQ(o.err, "");
+    }
+}
+
 // A number is digits only; an option at the end of the line is missing its value, not
 // unexpected.
 TEST(HeadlessCommandLine, option_values_are_read_strictly) {

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Installs the build into a fresh temporary prefix and checks what a desktop needs there: the
-program, the desktop entry that starts it by its installed path, and the icons the entry names.
+program, the desktop entry that starts it by its installed path, the icons the entry names, and
+the manual pages and completions.
 
     install_test.py CMAKE BUILD_DIR prefix    cmake --install BUILD_DIR --prefix TMP
     install_test.py CMAKE BUILD_DIR destdir   DESTDIR=TMP cmake --install BUILD_DIR --prefix /usr
@@ -104,6 +105,16 @@ def check(root, prefix):
     run = subprocess.run([validator, entry_path], capture_output=True, text=True)
     if run.returncode != 0 or "error" in run.stdout:
         fail("desktop-file-validate: " + run.stdout + run.stderr)
+
+    # The manual pages where man looks for them beside bin/, compressed; the completions where
+    # bash-completion looks under the prefix's share/.
+    for name in (PROGRAM, "risen-headless"):
+        page = os.path.join(root, "share", "man", "man6", name + ".6.gz")
+        if not os.path.isfile(page) or open(page, "rb").read(2) != b"\x1f\x8b":
+            fail("no compressed manual page " + page)
+        completion = os.path.join(root, "share", "bash-completion", "completions", name)
+        if not os.path.isfile(completion):
+            fail("no bash completion " + completion)
 
     for size in ICON_SIZES:
         icon = os.path.join(root, "share", "icons", "hicolor", "%dx%d" % (size, size), "apps",

@@ -1,8 +1,10 @@
 // The window closed while an error dialog is open: the host cycle starts the shutdown at once,
-// but the process ends only once the dialog has been answered, with code 0 either way.
+// but the process ends only once the dialog has been answered, with code 0 either way. A
+// termination signal does not wait for the answer.
 #include "base/flags.h"
 #include "base/platform_virtual.h"
 #include "errors/errors.h"
+#include "runtime/front_end.h"
 #include "runtime/host.h"
 #include "runtime/program.h"
 #include "runtime/runtime.h"
@@ -95,6 +97,37 @@ TEST_P(DialogClose, the_process_ends_with_code_0_once_the_dialog_is_answered) {
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(parked.load());
     EXPECT_EQ(platform.boxes.size(), 1u);
+}
+
+// A termination signal (a system shutting down) does not wait for a player who is not there.
+TEST_F(DialogClose, a_termination_signal_ends_the_process_with_the_dialog_still_open) {
+    std::atomic<bool> parked{false};
+    std::thread program([&] {
+        try {
+            err_raise(5);
+            for (uint32_t statement = 1;; ++statement)
+                statement_check(statement);
+        } catch (const ThreadParked&) {
+            parked = true;
+        }
+    });
+    const auto limit = Clock::now() + std::chrono::seconds(30);
+    while (!platform.open.load() && Clock::now() < limit)
+        std::this_thread::yield();
+    EXPECT_TRUE(platform.open.load()) << "no dialog";
+
+    front_end_request_termination();
+    std::optional<int> code;
+    try {
+        host_loop();
+    } catch (const ProcessExit& e) {
+        code = e.code;
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(parked.load()) << "the process ended while the program still waited";
+    // The program thread is let go only now, so that the test ends it.
+    platform.answered = true;
+    program.join();
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DialogClose, ::testing::Values(BoxAnswer::yes, BoxAnswer::no),

@@ -11,11 +11,37 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
+
+// An ISO-8859-1 locale: the system's, or one compiled into the build tree for this test (found
+// through LOCPATH).
+const char* latin1_locale() {
+    static const std::string name = [] {
+        const std::string n = "en_US.ISO-8859-1";
+        if (std::setlocale(LC_CTYPE, n.c_str()) != nullptr) {
+            std::setlocale(LC_CTYPE, "C");
+            return n;
+        }
+        char here[4096];
+        if (getcwd(here, sizeof here) == nullptr) return n;
+        const std::string folder = std::string(here) + "/latin1-locales";
+        const int status = std::system(("mkdir -p '" + folder + "' && localedef -i en_US -f " +
+                                        "ISO-8859-1 '" + folder + "/" + n + "' >/dev/null 2>&1")
+                                           .c_str());
+        (void)status; // a locale that could not be made shows when it is set
+        setenv("LOCPATH", folder.c_str(), 1);
+        return n;
+    }();
+    return name.c_str();
+}
 
 TEST(TerminalChars, all_256_codes_show_as_one_distinct_printable_character) {
     std::set<wchar_t> seen;
@@ -61,7 +87,7 @@ TEST(TerminalColours, every_foreground_and_background_on_16_8_and_2_colour_termi
                 EXPECT_EQ(sixteen.bg, pc_in_terminal[bg]);
                 EXPECT_FALSE(sixteen.bold);
                 EXPECT_FALSE(sixteen.reverse);
-                EXPECT_EQ(sixteen.pair, sixteen.fg * 8 + sixteen.bg);
+                EXPECT_EQ(sixteen.pair ^ terminal_plain_pair_colours, sixteen.fg * 8 + sixteen.bg);
                 EXPECT_LT(sixteen.pair, 128);
 
                 const TerminalColour eight = terminal_colour(attr, 8);
@@ -69,7 +95,7 @@ TEST(TerminalColours, every_foreground_and_background_on_16_8_and_2_colour_termi
                 EXPECT_EQ(eight.bg, pc_in_terminal[bg]);
                 EXPECT_EQ(eight.bold, fg >= 8) << "the bright half is bold";
                 EXPECT_FALSE(eight.reverse);
-                EXPECT_EQ(eight.pair, eight.fg * 8 + eight.bg);
+                EXPECT_EQ(eight.pair ^ terminal_plain_pair_colours, eight.fg * 8 + eight.bg);
                 EXPECT_LT(eight.pair, 64);
 
                 const TerminalColour mono = terminal_colour(attr, 2);
@@ -90,7 +116,7 @@ std::vector<TerminalKey> decode(const std::string& bytes, TerminalAction* action
     std::vector<TerminalKey> keys;
     TerminalAction a = TerminalAction::none;
     d.feed(bytes.data(), bytes.size(), 1000, keys, a);
-    d.idle(1000 + TerminalKeyDecoder::escape_delay_ms, keys);
+    d.idle(1000 + 100, keys);
     if (action) *action = a;
     return keys;
 }
@@ -165,6 +191,25 @@ TEST(TerminalKeys, bytes_and_escape_sequences_become_the_keys_of_the_key_table) 
         {"\xc3\xa9", plain(0x82)},
         {"\xe2\x96\x91", plain(0xB0)},
         {"\xc2\xa3", plain(0x9C)},
+        {"\x1b[Z", shift(key_tab)},
+        // The application keypad.
+        {"\x1bOM", plain(key_enter)},
+        {"\x1bOp", plain('0')},
+        {"\x1bOu", plain('5')},
+        {"\x1bOy", plain('9')},
+        {"\x1bOj", plain('*')},
+        {"\x1bOk", plain('+')},
+        {"\x1bOm", plain('-')},
+        {"\x1bOn", plain('.')},
+        {"\x1bOo", plain('/')},
+        // rxvt: Shift, Ctrl and both with ESC [ n ~ keys; Shift+ and Ctrl+arrows.
+        {"\x1b[3$", shift(key_delete)},
+        {"\x1b[5^", ctrl(key_page_up)},
+        {"\x1b[2@", TerminalKey{key_insert, true, true, false}},
+        {"\x1b[a", shift(key_arrow_up)},
+        {"\x1b[d", shift(key_arrow_left)},
+        {"\x1bOb", ctrl(key_arrow_down)},
+        {"\x1bOc", ctrl(key_arrow_right)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
@@ -189,13 +234,88 @@ TEST(TerminalKeys, what_is_not_a_key_of_ours_is_dropped_whole_and_the_rest_still
     EXPECT_EQ(decode("ab\x1b[Ac\r"),
               (std::vector<TerminalKey>{plain('a'), plain('b'), plain(key_arrow_up), plain('c'),
                                         plain(key_enter)}));
+    // Mouse reports are read whole, whatever their bytes look like, and type nothing.
+    EXPECT_EQ(decode("\x1b[M !!e"), std::vector<TerminalKey>{plain('e')});
+    EXPECT_EQ(decode("\x1b[M`\x7f[f"), std::vector<TerminalKey>{plain('f')});
+    EXPECT_EQ(decode("\x1b[<0;12;5Mg\x1b[<64;200;100mh"),
+              (std::vector<TerminalKey>{plain('g'), plain('h')}));
+    // Ctrl+Z and Ctrl+L are for the terminal, not the game; the stop outranks the redraw.
+    struct ActionCase {
+        const char* bytes;
+        TerminalAction action;
+    };
+    for (const ActionCase c :
+         {ActionCase{"\x1a", TerminalAction::suspend}, ActionCase{"\x0c", TerminalAction::redraw},
+          ActionCase{"\x0c\x1a\x0c", TerminalAction::suspend}}) {
+        TerminalAction action = TerminalAction::none;
+        EXPECT_EQ(decode(c.bytes, &action), std::vector<TerminalKey>{});
+        EXPECT_EQ(action, c.action);
+    }
+}
+
+TEST(TerminalKeys, the_escape_delay_is_escdelay_or_100_ms) {
+    struct Case {
+        const char* value;
+        int ms;
+    };
+    for (const Case c : {Case{nullptr, 100}, Case{"", 100}, Case{"25", 25}, Case{"0", 0},
+                         Case{"300", 300}, Case{"fast", 100}, Case{"-5", 100}, Case{"12ms", 100}})
+        EXPECT_EQ(terminal_escape_delay(c.value), c.ms) << (c.value ? c.value : "unset");
+    // An arrow key whose bytes come 80 ms apart (a slow link) stays one key under the default.
+    TerminalKeyDecoder d;
+    std::vector<TerminalKey> keys;
     TerminalAction action = TerminalAction::none;
-    EXPECT_EQ(decode("\x1a", &action), std::vector<TerminalKey>{});
-    EXPECT_EQ(action, TerminalAction::suspend);
+    d.feed("\x1b", 1, 1000, keys, action);
+    d.idle(1080, keys);
+    d.feed("[D", 2, 1080, keys, action);
+    EXPECT_EQ(keys, std::vector<TerminalKey>{plain(key_arrow_left)});
+}
+
+// A flood of parameter bytes that never ends its sequence (a broken paste, an attacker): what
+// waits for more stays bounded, so every byte costs the same; the keys after it still count.
+TEST(TerminalKeys, an_endless_sequence_is_dropped_as_garbage_and_what_waits_stays_small) {
+    TerminalKeyDecoder d;
+    std::vector<TerminalKey> keys;
+    TerminalAction action = TerminalAction::none;
+    d.feed("\x1b[", 2, 0, keys, action);
+    const std::string digits(256, '7');
+    size_t fed = 2, most_pending = 0;
+    while (fed < 1024 * 1024) {
+        d.feed(digits.data(), digits.size(), 0, keys, action);
+        fed += digits.size();
+        most_pending = std::max(most_pending, d.pending());
+    }
+    EXPECT_LE(most_pending, TerminalKeyDecoder::longest_sequence);
+    EXPECT_TRUE(keys.empty());
+    // The garbage ends at its final byte; what follows is typed.
+    d.feed("~a\x1b[A", 5, 0, keys, action);
+    EXPECT_EQ(keys, (std::vector<TerminalKey>{plain('a'), plain(key_arrow_up)}));
+    EXPECT_EQ(d.pending(), 0u);
+    // The longest real sequences still decode.
+    keys.clear();
+    const std::string mouse = "\x1b[<65;1000;1000M";
+    d.feed(mouse.data(), mouse.size(), 0, keys, action);
+    d.feed("b", 1, 0, keys, action);
+    EXPECT_EQ(keys, std::vector<TerminalKey>{plain('b')});
+}
+
+// In a locale that is not UTF-8, typed characters come in its own encoding.
+TEST(TerminalKeys, a_latin1_locale_types_its_characters_as_the_code_page_has_them) {
+    const char* saved = std::setlocale(LC_CTYPE, nullptr);
+    const std::string before = saved ? saved : "C";
+    if (std::setlocale(LC_CTYPE, latin1_locale()) == nullptr)
+        GTEST_SKIP() << "no ISO-8859-1 locale could be made here";
+    TerminalKeyDecoder d(100, false);
+    std::vector<TerminalKey> keys;
+    TerminalAction action = TerminalAction::none;
+    // é, £, Ñ; ¤ is not in the code page and is dropped.
+    d.feed("\xe9\xa3\xa4\xd1", 4, 0, keys, action);
+    std::setlocale(LC_CTYPE, before.c_str());
+    EXPECT_EQ(keys, (std::vector<TerminalKey>{plain(0x82), plain(0x9C), plain(0xA5)}));
 }
 
 TEST(TerminalKeys, escape_waits_for_its_sequence_but_not_longer_than_the_delay) {
-    TerminalKeyDecoder d;
+    TerminalKeyDecoder d(25);
     std::vector<TerminalKey> keys;
     TerminalAction action = TerminalAction::none;
     d.feed("\x1b", 1, 1000, keys, action);

@@ -1,0 +1,114 @@
+// The message box: drawn over the screen by run(), answered by the keys run() reads, while the
+// program's thread waits in message_box().
+#include "frontends/terminal/terminal_front_end.h"
+
+#include "base/platform.h"
+#include "input/keys.h"
+
+#include <curses.h>
+
+#include <algorithm>
+
+// Whether an open box took the key.
+bool TerminalFrontEnd::answer_box(const TerminalKey& key) {
+    std::lock_guard<std::mutex> hold(box_lock_);
+    if (box_ == nullptr) return false;
+    if (key.code == key_break) {
+        // Ctrl+C ends the game at once, even from a box that holds the program.
+        platform().exit_process(0);
+    }
+    if (!box_->answer) {
+        const uint32_t c = key.code;
+        if (box_->buttons == BoxButtons::ok) {
+            if (c == key_enter || c == key_escape || c == ' ' || c == 'o' || c == 'O')
+                box_->answer = BoxAnswer::ok;
+        } else if (c == key_enter || c == 'y' || c == 'Y') {
+            box_->answer = BoxAnswer::yes;
+        } else if (c == 'n' || c == 'N') {
+            box_->answer = BoxAnswer::no;
+        }
+        if (box_->answer) box_answered_.notify_all();
+    }
+    return true;
+}
+
+// The box over the middle of the screen: caption in the frame, the text, then the buttons.
+void TerminalFrontEnd::draw_box() {
+    std::vector<std::string> lines;
+    {
+        size_t start = 0;
+        const std::string& t = box_->text;
+        while (start <= t.size()) {
+            const size_t end = t.find('\n', start);
+            std::string line =
+                t.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            // Long lines are broken to fit in the box.
+            while (line.size() > 70) {
+                size_t cut = line.rfind(' ', 70);
+                if (cut == std::string::npos || cut == 0) cut = 70;
+                lines.push_back(line.substr(0, cut));
+                line.erase(0, cut + (line[cut] == ' ' ? 1 : 0));
+            }
+            lines.push_back(line);
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+    }
+    const std::string buttons =
+        box_->buttons == BoxButtons::ok ? "[ OK ]" : "[ Yes (Y) ]   [ No (N) ]";
+    size_t inner = std::max(buttons.size(), box_->caption.size() + 2);
+    for (const std::string& l : lines)
+        inner = std::max(inner, l.size());
+    inner = std::min<size_t>(inner, 74);
+    const int width = static_cast<int>(inner) + 4;
+    const int height = static_cast<int>(lines.size()) + 5;
+    const int left = std::max(0, (needed_columns - width) / 2);
+    const int top = std::max(0, (needed_rows - height) / 2);
+    // White on blue, the bright frame in the game's colours.
+    const TerminalColour body = terminal_colour(0x1F, colours_);
+    attr_t a = colours_ > 0 ? COLOR_PAIR(body.pair) : A_REVERSE;
+    if (body.bold) a |= A_BOLD;
+    attrset(a);
+    for (int y = top; y < top + height; ++y)
+        mvhline(y, left, ' ', width);
+    mvhline(top, left + 1, ACS_HLINE, width - 2);
+    mvhline(top + height - 1, left + 1, ACS_HLINE, width - 2);
+    mvvline(top + 1, left, ACS_VLINE, height - 2);
+    mvvline(top + 1, left + width - 1, ACS_VLINE, height - 2);
+    mvaddch(top, left, ACS_ULCORNER);
+    mvaddch(top, left + width - 1, ACS_URCORNER);
+    mvaddch(top + height - 1, left, ACS_LLCORNER);
+    mvaddch(top + height - 1, left + width - 1, ACS_LRCORNER);
+    const std::string caption = " " + box_->caption.substr(0, inner - 2) + " ";
+    mvaddstr(top, left + (width - static_cast<int>(caption.size())) / 2, caption.c_str());
+    for (size_t i = 0; i < lines.size(); ++i)
+        mvaddnstr(top + 2 + static_cast<int>(i), left + 2, lines[i].c_str(),
+                  static_cast<int>(inner));
+    mvaddstr(top + height - 2, left + (width - static_cast<int>(buttons.size())) / 2,
+             buttons.c_str());
+    attrset(A_NORMAL);
+}
+
+BoxAnswer TerminalFrontEnd::message_box(const std::string& caption, const std::string& text,
+                                        BoxButtons buttons) {
+    if (!running_.load() || closed_.load()) return BoxAnswer::failed;
+    BoxRequest request{caption, text, buttons, std::nullopt};
+    std::unique_lock<std::mutex> hold(box_lock_);
+    // One box at a time.
+    box_answered_.wait(hold, [&] { return box_ == nullptr; });
+    box_ = &request;
+    hold.unlock();
+    wake();
+    hold.lock();
+    box_answered_.wait(hold, [&] { return request.answer.has_value(); });
+    box_ = nullptr;
+    hold.unlock();
+    box_answered_.notify_all();
+    // The screen under the box comes back.
+    {
+        std::lock_guard<std::mutex> frame(frame_lock_);
+        frame_new_ = true;
+    }
+    wake();
+    return *request.answer;
+}

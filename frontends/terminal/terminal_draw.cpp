@@ -1,0 +1,110 @@
+// Drawing the screen: the newest frame from present() onto the terminal, only the cells that
+// changed, with the box and the cursor on top.
+#include "frontends/terminal/terminal_front_end.h"
+
+#include "screen/cp437.h"
+
+#include <curses.h>
+
+#include <algorithm>
+#include <cstring>
+
+void TerminalFrontEnd::draw() {
+    follow_resize();
+    if (!take_frame()) return;
+    if (redraw_all_) {
+        clearok(curscr, TRUE);
+        erase();
+        shown_ = TerminalFrame{};
+    }
+    if (COLS < needed_columns || LINES < needed_rows) {
+        draw_too_small();
+        return;
+    }
+    const TerminalFrame& f = pending_;
+    const int rows = std::min(f.height, LINES), columns = std::min(f.width, COLS);
+    draw_cells(rows, columns);
+    shown_ = f;
+    redraw_all_ = false;
+    box_shown_ = false;
+    {
+        std::lock_guard<std::mutex> hold(box_lock_);
+        if (box_ != nullptr) {
+            draw_box();
+            box_shown_ = true;
+        }
+    }
+    place_cursor(rows, columns);
+    refresh();
+}
+
+// Whether there is anything to draw; the newest frame becomes the pending one.
+bool TerminalFrontEnd::take_frame() {
+    bool box_open;
+    {
+        std::lock_guard<std::mutex> hold(box_lock_);
+        box_open = box_ != nullptr;
+    }
+    std::lock_guard<std::mutex> hold(frame_lock_);
+    if (!frame_new_ && !redraw_all_ && box_open == box_shown_) return false;
+    if (frame_new_) {
+        frame_new_ = false;
+        // Kept aside so that present() never waits for the terminal.
+        pending_ = latest_;
+    }
+    return true;
+}
+
+void TerminalFrontEnd::draw_too_small() {
+    erase();
+    const char* line1 = "Please make the terminal at least";
+    const char* line2 = "80 columns wide and 25 rows high.";
+    const int y = std::max(0, LINES / 2 - 1);
+    for (int i = 0; i < 2; ++i) {
+        const char* line = i == 0 ? line1 : line2;
+        const int x = std::max(0, (COLS - static_cast<int>(std::strlen(line))) / 2);
+        mvaddnstr(y + i, x, line, COLS);
+    }
+    curs_set(0);
+    refresh();
+    shown_ = TerminalFrame{};
+    redraw_all_ = false;
+    box_shown_ = false;
+}
+
+void TerminalFrontEnd::draw_cells(int rows, int columns) {
+    const TerminalFrame& f = pending_;
+    const bool same_shape = shown_.width == f.width && shown_.height == f.height;
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < columns; ++x) {
+            const size_t i = static_cast<size_t>(y) * f.width + x;
+            const TextCell cell = f.cells[i];
+            const bool hidden = (cell.attr & 0x80) && f.blink_hidden;
+            if (same_shape && !box_shown_ && shown_.cells[i] == cell &&
+                !((cell.attr & 0x80) && shown_.blink_hidden != f.blink_hidden))
+                continue;
+            const TerminalColour c = terminal_colour(cell.attr, colours_);
+            attr_t a = A_NORMAL;
+            if (c.bold) a |= A_BOLD;
+            if (c.reverse) a |= A_REVERSE;
+            wchar_t text[2] = {L' ', 0};
+            if (!hidden)
+                text[0] =
+                    utf8_ ? terminal_char(cell.code) : static_cast<wchar_t>(cp437_ascii(cell.code));
+            cchar_t cc;
+            setcchar(&cc, text, a, static_cast<short>(c.pair), nullptr);
+            mvadd_wch(y, x, &cc);
+        }
+    }
+}
+
+void TerminalFrontEnd::place_cursor(int rows, int columns) {
+    const TerminalFrame& f = pending_;
+    if (!box_shown_ && f.cursor_x >= 0 && f.cursor_x < columns && f.cursor_y >= 0 &&
+        f.cursor_y < rows) {
+        curs_set(1);
+        move(f.cursor_y, f.cursor_x);
+    } else {
+        curs_set(0);
+    }
+}
