@@ -8,6 +8,8 @@
 // while the composer_hold handshake keeps the composer away.
 #pragma once
 
+#include "base/portable.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -27,10 +29,10 @@ inline constexpr TextCell blank_cell{32, 7};
 
 // Cells are shared with the composer: every read and write of a cell goes through these.
 inline TextCell cell_load(const TextCell& c) {
-    return std::atomic_ref<TextCell>(const_cast<TextCell&>(c)).load(std::memory_order_relaxed);
+    return relaxed_load(c);
 }
 inline void cell_store(TextCell& c, TextCell v) {
-    std::atomic_ref<TextCell>(c).store(v, std::memory_order_relaxed);
+    relaxed_store(c, v);
 }
 
 // The attribute of a cell written with foreground fg (0-31, 16-31 blinking) and background bg.
@@ -116,7 +118,7 @@ inline CursorCell text_cursor_cell(int cursor_col, int cursor_row, int pending_w
 }
 
 inline uint32_t palette_load(const ScreenPage& p, int index) {
-    return std::atomic_ref<uint32_t>(p.palette[index]).load(std::memory_order_relaxed);
+    return relaxed_load(p.palette[index]);
 }
 
 // The screen as a whole. Page records come from a pool of blocks of 4096 that never move, so a
@@ -141,6 +143,11 @@ struct ScreenPageSet {
     uint8_t tall_screen_allowed = 0;
     // 1: printing interprets control codes (bell, tab, line feed, ...); 0: every code prints.
     uint8_t control_codes = 1;
+    // For a front end that writes only what is new: the shown page's clears (a cleared screen
+    // is written whole, even rows that came back as they were) and its scrolling (rows that
+    // only moved up are not new), counted since start. See txt_scroll_count.
+    std::atomic<uint32_t> clears{0};
+    std::atomic<uint64_t> scrolling{0};
 
     ScreenPageSet() = default;
     ScreenPageSet(const ScreenPageSet&) = delete;
@@ -182,6 +189,16 @@ ScreenPage* txt_write_page();
 ScreenPage* txt_display_page();
 // The record a handle or existing page number names, or nullptr; raises nothing.
 ScreenPage* txt_page_from_handle(int32_t handle);
+
+// How the shown page has scrolled: the rows of the region that scrolled last (from 1; 0 before
+// any scroll), how many times that region has changed, and how many lines have scrolled.
+struct ScrollCount {
+    int top = 0, bottom = 0;
+    uint32_t regions = 0, lines = 0;
+};
+ScrollCount txt_scroll_count();
+// Called by printing when the shown page scrolls one line within rows top..bottom.
+void txt_count_scroll(int top, int bottom);
 
 // The function-key row on the last screen row of page 0 (keybar.cpp).
 void txt_keybar_show();
