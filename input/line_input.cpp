@@ -8,6 +8,7 @@
 #include "base/platform.h"
 #include "errors/errors.h"
 #include "input/keys.h"
+#include "screen/display_watch.h"
 #include "screen/print.h"
 #include "screen/text_screen.h"
 #include "values/rt_string.h"
@@ -214,6 +215,8 @@ bool next_key(LineEditor& ed, uint8_t& key) {
             --ed.pending_tabs;
             key = ' ';
         } else {
+            // What the last key changed (its echo) is shown now, not at the next composing.
+            display_settled();
             host_sleep(10);
             RtString* k = kbd_inkey();
             const int32_t k_length = k->len;

@@ -3,6 +3,7 @@
 #include "base/platform.h"
 #include "input/keys.h"
 #include "runtime/program.h"
+#include "screen/display_watch.h"
 #include "screen/print.h"
 #include "screen/text_screen.h"
 #include "values/rt_string.h"
@@ -34,6 +35,7 @@ void host_end_program() {
     display_switch.store(1, std::memory_order_relaxed);
     for (;;) {
         // The same poll as line input's: a key is taken within 10 ms, and the wait stays idle.
+        display_settled();
         host_sleep(10);
         if (stop_flag.load(std::memory_order_relaxed)) program_thread_stop();
         if (key_waiting()) break;
