@@ -272,11 +272,12 @@ FieldCheck check_wide_integer(const uint8_t* f, int32_t length, bool is_unsigned
     const int32_t largest_digits = static_cast<int32_t>(std::strlen(largest));
     if (digits > largest_digits) return invalid();
     if (digits == largest_digits && std::memcmp(f + i, largest, digits) > 0) return invalid();
-    char text[24];
-    std::memcpy(text, f, length);
-    text[length] = 0;
-    if (is_unsigned) return valid(0, strtoull_l(text, nullptr, 10, c_locale()));
-    return valid(0, static_cast<uint64_t>(strtoll_l(text, nullptr, 10, c_locale())));
+    // In range by now: the digits add up without overflow, and a negative value wraps to its
+    // two's-complement pattern.
+    uint64_t v = 0;
+    for (int32_t j = i; j < length; ++j)
+        v = v * 10 + static_cast<uint64_t>(f[j] - '0');
+    return valid(0, negative ? uint64_t{0} - v : v);
 }
 
 } // namespace

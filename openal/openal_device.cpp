@@ -5,7 +5,14 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#else
+// An OpenAL without the extension header (a browser's): the pause functions are looked up by
+// name all the same, and simply not found.
+typedef void (*LPALCDEVICEPAUSESOFT)(ALCdevice* device);
+typedef void (*LPALCDEVICERESUMESOFT)(ALCdevice* device);
+#endif
 
 #include <algorithm>
 #include <atomic>

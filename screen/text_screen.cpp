@@ -429,8 +429,7 @@ void txt_restart_reset() {
     // Written only where it differs: the composer reads the palette at the same time.
     for (int i = 0; i < 16; ++i) {
         if (palette_load(*p, i) != default_palette_256[i]) {
-            std::atomic_ref<uint32_t>(p->palette[i])
-                .store(default_palette_256[i], std::memory_order_relaxed);
+            relaxed_store(p->palette[i], default_palette_256[i]);
         }
     }
     p->bg_colour = 0;

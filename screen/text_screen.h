@@ -8,6 +8,8 @@
 // while the composer_hold handshake keeps the composer away.
 #pragma once
 
+#include "base/portable.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -27,10 +29,10 @@ inline constexpr TextCell blank_cell{32, 7};
 
 // Cells are shared with the composer: every read and write of a cell goes through these.
 inline TextCell cell_load(const TextCell& c) {
-    return std::atomic_ref<TextCell>(const_cast<TextCell&>(c)).load(std::memory_order_relaxed);
+    return relaxed_load(c);
 }
 inline void cell_store(TextCell& c, TextCell v) {
-    std::atomic_ref<TextCell>(c).store(v, std::memory_order_relaxed);
+    relaxed_store(c, v);
 }
 
 // The attribute of a cell written with foreground fg (0-31, 16-31 blinking) and background bg.
@@ -116,7 +118,7 @@ inline CursorCell text_cursor_cell(int cursor_col, int cursor_row, int pending_w
 }
 
 inline uint32_t palette_load(const ScreenPage& p, int index) {
-    return std::atomic_ref<uint32_t>(p.palette[index]).load(std::memory_order_relaxed);
+    return relaxed_load(p.palette[index]);
 }
 
 // The screen as a whole. Page records come from a pool of blocks of 4096 that never move, so a

@@ -21,6 +21,7 @@ cmake --build "$build" --target road-of-the-risen risen-headless -j"$(nproc)"
 rm -f "$build"/road-of-the-risen_*.deb
 (cd "$build" && cpack -G DEB >cpack.log) || { cat "$build/cpack.log"; exit 1; }
 deb=$(cd "$build" && echo road-of-the-risen_*.deb)
+# One package in the top folder, so that the apt line's pattern names this one alone.
 rm -f road-of-the-risen_*.deb
 mv "$build/$deb" .
 echo "$PWD/$deb"

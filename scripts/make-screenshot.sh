@@ -3,6 +3,8 @@
 # bought and the first status report shown, read back from the X server.
 #
 #     scripts/make-screenshot.sh [BUILD_DIR]
+#
+# RISEN_SCREENSHOT=FILE writes the picture there instead (the tests do, to leave docs/ alone).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-feel}
@@ -12,6 +14,7 @@ cmake --build "$build" -j"$(nproc)" --target probe-screenshot >/dev/null
 
 picture=$(mktemp --suffix=.ppm)
 trap 'rm -f "$picture"' EXIT
-ALSOFT_DRIVERS=null "$build/tools/probes/probe-screenshot" --out "$picture" >/dev/null
-python3 tools/probes/to_png.py "$picture" docs/screenshot.png
-echo "wrote docs/screenshot.png"
+ALSOFT_DRIVERS=null "$build/bin/probe-screenshot" --out "$picture" >/dev/null
+out=${RISEN_SCREENSHOT:-docs/screenshot.png}
+python3 tools/probes/to_png.py "$picture" "$out"
+echo "wrote $out"

@@ -2,9 +2,8 @@
 // player lives with line input (input/random_prompt.cpp).
 #include "values/random.h"
 
+#include "base/portable.h"
 #include "errors/errors.h"
-
-#include <bit>
 
 uint32_t rnd_state = 0x50000;
 uint32_t rnd_restart_value = 0x50000;
@@ -17,7 +16,7 @@ constexpr float two_to_24 = 16777216.0f;
 
 // The high 32 bits of seed's pattern folded to 16 bits, shifted into place above the low byte.
 uint32_t folded_seed(double seed) {
-    uint32_t h = static_cast<uint32_t>(std::bit_cast<uint64_t>(seed) >> 32);
+    uint32_t h = static_cast<uint32_t>(bit_pattern<uint64_t>(seed) >> 32);
     h ^= h >> 16;
     return (h & 0xFFFF) << 8;
 }
@@ -28,7 +27,7 @@ float rnd_next(float x, int given) {
     if (!given) x = 1.0f;
     if (x == 0.0f) return static_cast<float>(rnd_state) / two_to_24;
     if (x < 0.0f) {
-        const uint32_t b = std::bit_cast<uint32_t>(x);
+        const uint32_t b = bit_pattern<uint32_t>(x);
         rnd_state = (b & mask24) + (b >> 24);
     }
     rnd_state = (rnd_state * multiplier + increment) & mask24;

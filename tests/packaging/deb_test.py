@@ -8,8 +8,9 @@ this machine's package database, so that the dependencies are checked against wh
 installed, and the machine itself stays untouched): the README's `apt install
 ./road-of-the-risen_*.deb`, run in SOURCE_DIR as written, with APT_CONFIG pointing apt and dpkg
 at that root; the programs run from there (--version, --help, the headless runner on a golden
-game), the desktop entry validated, the manual pages and completions loaded; dpkg -r, then
-dpkg -P, must leave nothing of the package behind. Last, the same with dpkg -i and dpkg -P.
+game) and the game plays in a window (Xvfb) and in a terminal (tmux), the desktop entry
+validated, the manual pages and completions loaded; the README's `apt remove`, then dpkg -P,
+must leave nothing of the package behind. Last, the same with dpkg -i, dpkg -r and dpkg -P.
 """
 
 import glob
@@ -18,6 +19,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 PACKAGE = "road-of-the-risen"
 FILES = [
@@ -117,7 +119,7 @@ class ThrowAwayRoot:
                                                out.stderr))
         return out
 
-    def apt_install(self, command, source_dir):
+    def apt(self, command, source_dir):
         out = run(self.as_root + ["bash", "-c", command], cwd=source_dir,
                   stdin=subprocess.DEVNULL, env=dict(os.environ, APT_CONFIG=self.apt_config))
         expect(out.returncode == 0, "%s failed (%d):\n%s%s" % (command, out.returncode,
@@ -142,6 +144,80 @@ class ThrowAwayRoot:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
+def wait_for(what, limit=30):
+    """what() until it gives something true, for up to limit seconds (a busy machine)."""
+    end = time.monotonic() + limit
+    while True:
+        found = what()
+        if found or time.monotonic() > end:
+            return found
+        time.sleep(0.2)
+
+
+def ended(process, limit=30):
+    try:
+        return process.wait(limit)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        return None
+
+
+def plays_in_a_window(game):
+    """The title in a window of its own on a private Xvfb server; Ctrl+Break ends it with 0."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+                             "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
+                            stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    game_process = None
+    try:
+        with os.fdopen(read_end) as numbers:
+            number = numbers.readline().strip()  # once the server takes connections
+        if not expect(number, "Xvfb did not start"):
+            return
+        env = dict(os.environ, DISPLAY=":" + number)
+        game_process = subprocess.Popen([game, "--window", "--no-sound"], env=env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        search = ["xdotool", "search", "--onlyvisible", "--class", "road-of-the-risen"]
+        window = wait_for(lambda: run(search, env=env).stdout.split())
+        if not expect(window, "the installed game opened no window"):
+            return
+        # It opens larger; the first frame shown gives it the picture's size.
+        size = lambda: run(["xwininfo", "-id", window[0]], env=env).stdout
+        expect(wait_for(lambda: "Width: 640\n" in size() and "Height: 400\n" in size()),
+               "the window did not take the picture's 640 x 400:\n" + size())
+        run(["xdotool", "windowfocus", "--sync", window[0], "key", "ctrl+Break"], env=env)
+        code = ended(game_process)
+        expect(code == 0, "Ctrl+Break ended the windowed game with %s: %s"
+               % (code, game_process.stderr.read().decode(errors="replace")))
+    finally:
+        if game_process and game_process.poll() is None:
+            ended(game_process, 0)
+        xvfb.terminate()
+        xvfb.wait()
+
+
+def plays_in_a_terminal(game):
+    """The title in an 80 x 25 terminal of a private tmux server; Ctrl+C ends it with 0."""
+    with tempfile.TemporaryDirectory(prefix="risen-deb-tmux-") as temp:
+        tmux = ["tmux", "-S", os.path.join(temp, "socket"), "-f", "/dev/null"]
+        status = os.path.join(temp, "status")
+        command = "%s --terminal --no-sound; echo $? >%s; sleep 60" % (game, status)
+        try:
+            run(tmux + ["new-session", "-d", "-x", "80", "-y", "25", command])
+            screen = lambda: run(tmux + ["capture-pane", "-p"]).stdout
+            title = wait_for(lambda: "Road of the Risen 1837" in screen())
+            if not expect(title, "the installed game showed no title in a terminal:\n"
+                          + screen()):
+                return
+            run(tmux + ["send-keys", "C-c"])
+            code = wait_for(lambda: os.path.exists(status) and open(status).read().strip())
+            expect(code == "0", "Ctrl+C ended the game in the terminal with %r" % code)
+        finally:
+            run(tmux + ["kill-server"])
+
+
 def check_installed(root, version, golden_check, golden_dir, golden_name):
     for rel in FILES:
         expect(os.path.isfile(root.path(rel)), "not installed: /" + rel)
@@ -157,6 +233,9 @@ def check_installed(root, version, golden_check, golden_dir, golden_name):
     out = run([game, "--help"])
     expect(out.returncode == 0 and out.stdout.startswith("Usage: road-of-the-risen"),
            "--help printed %r (exit %d)" % (out.stdout[:200], out.returncode))
+
+    plays_in_a_window(game)
+    plays_in_a_terminal(game)
 
     runner = root.path("usr/games/risen-headless")
     out = run([golden_check, runner, golden_dir, golden_name])
@@ -205,18 +284,21 @@ def main():
     root = ThrowAwayRoot()
     try:
         # As the README says, from the top folder.
-        root.apt_install("apt install ./road-of-the-risen_*.deb", source_dir)
+        root.apt("apt install ./road-of-the-risen_*.deb", source_dir)
         if expect(root.status() == "ii", "after apt install the package is %r" % root.status()):
             check_installed(root, version, golden_check, golden_dir, golden_name)
-        root.dpkg("--remove", PACKAGE)
-        removed_cleanly(root, "dpkg -r")
+        root.apt("apt remove road-of-the-risen", source_dir)
+        removed_cleanly(root, "apt remove")
         root.dpkg("--purge", PACKAGE)
         purged_cleanly(root)
 
+        # And with dpkg alone.
         root.dpkg("--install", deb)
         expect(root.status() == "ii", "after dpkg -i the package is %r" % root.status())
         expect(os.access(root.path("usr/games/road-of-the-risen"), os.X_OK),
                "dpkg -i did not install /usr/games/road-of-the-risen")
+        root.dpkg("--remove", PACKAGE)
+        removed_cleanly(root, "dpkg -r")
         root.dpkg("--purge", PACKAGE)
         purged_cleanly(root)
     finally:

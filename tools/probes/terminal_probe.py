@@ -3,7 +3,7 @@
 per typed character, key to screen latency (send-keys until capture-pane shows the change) and
 CPU while it waits.
 
-    tools/probes/terminal_probe.py build/dev/main/road-of-the-risen [--keys 100] [--idle 10]
+    tools/probes/terminal_probe.py build/normal/bin/road-of-the-risen [--keys 100] [--idle 10]
 """
 import argparse
 import os

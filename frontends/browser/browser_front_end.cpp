@@ -1,0 +1,285 @@
+// Threads: the page's calls (keys, the frame hand-over, the close request) run on the
+// browser's main thread, run() on the window thread, message_box on the program thread. The
+// page's events meet the window thread in one queue; a box meets the page in one record.
+#include "frontends/browser/browser_front_end.h"
+
+#include "base/flags.h"
+#include "frontends/browser/browser_keys.h"
+#include "input/keys.h"
+#include "screen/cp437.h"
+#include "screen/font_8x16.h"
+#include "screen/frame_ring.h"
+#include "screen/text_screen.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#define PAGE_CALL extern "C" __attribute__((used, visibility("default")))
+
+namespace {
+
+struct PageEvent {
+    uint32_t code;
+    bool down;
+    bool release_all;
+};
+
+struct Box {
+    bool open = false;
+    std::vector<std::string> lines;
+    std::string caption;
+    BoxButtons buttons = BoxButtons::ok;
+    BoxAnswer answer = BoxAnswer::failed;
+    bool answered = false;
+};
+
+struct Page {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<PageEvent> events;
+    Box box;
+    std::atomic<unsigned> modifiers{0};
+    // Bumped whenever the picture drawn over the frame (the box) changes.
+    std::atomic<uint32_t> overlay_version{1};
+};
+Page page;
+
+// The picture handed to the page: RGBA bytes, the frame with any box drawn over it.
+struct Picture {
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    int32_t frame = 0;
+    uint32_t overlay = 0;
+};
+Picture picture;
+
+constexpr int box_wrap_columns = 70;
+
+std::vector<std::string> wrap(const std::string& text, size_t width) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string paragraph = text.substr(start, end - start);
+        while (paragraph.size() > width) {
+            size_t cut = paragraph.rfind(' ', width);
+            if (cut == std::string::npos || cut == 0) cut = width;
+            lines.push_back(paragraph.substr(0, cut));
+            paragraph.erase(0, paragraph[cut] == ' ' ? cut + 1 : cut);
+        }
+        lines.push_back(paragraph);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Enter takes the first button; Y and N answer a question; O, Escape and Space close a notice.
+BoxAnswer box_answer_for_key(uint32_t code, BoxButtons buttons) {
+    const uint32_t c = code >= 'a' && code <= 'z' ? code - 32 : code;
+    if (buttons == BoxButtons::yes_no) {
+        if (c == key_enter || c == 'Y') return BoxAnswer::yes;
+        if (c == 'N') return BoxAnswer::no;
+        return BoxAnswer::failed;
+    }
+    if (c == key_enter || c == 'O' || c == key_escape || c == ' ') return BoxAnswer::ok;
+    return BoxAnswer::failed;
+}
+
+void fill(Picture& p, int x, int y, int w, int h, uint32_t rgb) {
+    for (int row = std::max(0, y); row < std::min(p.height, y + h); ++row) {
+        for (int col = std::max(0, x); col < std::min(p.width, x + w); ++col) {
+            uint8_t* px = &p.rgba[(static_cast<size_t>(row) * p.width + col) * 4];
+            px[0] = rgb >> 16 & 0xFF, px[1] = rgb >> 8 & 0xFF, px[2] = rgb & 0xFF, px[3] = 255;
+        }
+    }
+}
+
+void text(Picture& p, int x, int y, const std::string& s, uint32_t rgb) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        const uint8_t* glyph = &font_8x16[static_cast<uint8_t>(s[i]) * 16 * 8];
+        for (int row = 0; row < 16; ++row)
+            for (int col = 0; col < 8; ++col)
+                if (glyph[row * 8 + col])
+                    fill(p, x + static_cast<int>(i) * 8 + col, y + row, 1, 1, rgb);
+    }
+}
+
+// The box in the middle of the picture, in the screen's own font.
+void draw_box(Picture& p, const Box& box) {
+    size_t columns = box.caption.size();
+    for (const std::string& line : box.lines)
+        columns = std::max(columns, line.size());
+    const std::string buttons = box.buttons == BoxButtons::ok ? "[ OK ]" : "[ Yes ]   [ No ]";
+    columns = std::max(columns, buttons.size()) + 4;
+    const int w = static_cast<int>(columns) * 8;
+    const int h = (static_cast<int>(box.lines.size()) + 5) * 16;
+    const int x = (p.width - w) / 2, y = std::max(0, (p.height - h) / 2);
+    fill(p, x + 8, y + 8, w, h, 0x000000);
+    fill(p, x, y, w, h, 0xAAAAAA);
+    fill(p, x, y, w, 16, 0x0000AA);
+    text(p, x + 16, y, box.caption, 0xFFFFFF);
+    int row = y + 32;
+    for (const std::string& line : box.lines) {
+        text(p, x + 16, row, line, 0x000000);
+        row += 16;
+    }
+    text(p, x + (w - static_cast<int>(buttons.size()) * 8) / 2, row + 16, buttons, 0x000000);
+}
+
+void type_key(uint32_t code, bool down) {
+    if (down) {
+        key_down(code);
+    } else {
+        key_up(code);
+    }
+}
+
+void release_all() {
+    std::vector<uint32_t> held;
+    {
+        HeldKeys& keys = kbd_state().held;
+        std::lock_guard<std::mutex> hold(keys.lock);
+        held = keys.codes;
+    }
+    for (uint32_t code : held)
+        if (code != key_scroll_lock_on) key_up(code);
+    kbd_refresh_status();
+}
+
+} // namespace
+
+void BrowserFrontEnd::run() {
+    for (;;) {
+        PageEvent e;
+        {
+            std::unique_lock<std::mutex> hold(page.lock);
+            page.changed.wait(hold, [] { return !page.events.empty(); });
+            e = page.events.front();
+            page.events.pop_front();
+            if (page.box.open && !page.box.answered) {
+                if (!e.down || e.release_all) continue;
+                const BoxAnswer a = box_answer_for_key(e.code, page.box.buttons);
+                if (a == BoxAnswer::failed) continue;
+                page.box.answer = a;
+                page.box.answered = true;
+                page.changed.notify_all();
+                continue;
+            }
+        }
+        if (e.release_all) {
+            release_all();
+        } else {
+            type_key(e.code, e.down);
+        }
+    }
+}
+
+BoxAnswer BrowserFrontEnd::message_box(const std::string& caption, const std::string& text,
+                                       BoxButtons buttons) {
+    std::unique_lock<std::mutex> hold(page.lock);
+    page.box = Box{true, wrap(text, box_wrap_columns), caption, buttons, BoxAnswer::failed, false};
+    page.overlay_version.fetch_add(1);
+    page.changed.wait(hold, [] { return page.box.answered; });
+    const BoxAnswer answer = page.box.answer;
+    page.box = Box{};
+    page.overlay_version.fetch_add(1);
+    return answer;
+}
+
+KeyboardState BrowserFrontEnd::keyboard_state() {
+    return browser_keyboard_state(page.modifiers.load(std::memory_order_relaxed));
+}
+
+// ---- what the page calls, on the browser's main thread ----
+
+// A DOM key event; true when the game takes the key, and the page should keep the browser
+// from acting on it too.
+PAGE_CALL int browser_key(const char* code, const char* key, int down, unsigned modifiers) {
+    page.modifiers.store(modifiers, std::memory_order_relaxed);
+    const uint32_t c = browser_key_code(code, key);
+    if (c == 0) return 0;
+    {
+        std::lock_guard<std::mutex> hold(page.lock);
+        page.events.push_back({c, down != 0, false});
+    }
+    page.changed.notify_all();
+    return browser_key_kept_from_page(c) ? 1 : 0;
+}
+
+// The page lost the focus: its key releases will not come.
+PAGE_CALL void browser_blur() {
+    {
+        std::lock_guard<std::mutex> hold(page.lock);
+        page.events.push_back({0, false, true});
+    }
+    page.changed.notify_all();
+}
+
+// The page is being left.
+PAGE_CALL void browser_close() {
+    front_end_request_close();
+}
+
+// The newest frame, with any box over it, as RGBA bytes; null when nothing changed since the
+// last call. The size is browser_picture_width x browser_picture_height.
+PAGE_CALL const uint8_t* browser_take_picture() {
+    FrameRing& ring = frame_ring();
+    const int32_t last = ring.last_frame.load(std::memory_order_acquire);
+    const int32_t oldest = ring.oldest_frame.load(std::memory_order_acquire);
+    const uint32_t overlay = page.overlay_version.load();
+    if (last == 0 || oldest == 0) return nullptr;
+    if (last == picture.frame && overlay == picture.overlay &&
+        ring.slot(last).presented.load(std::memory_order_relaxed))
+        return nullptr;
+    frame_ring_mark_superseded(ring, oldest, last);
+    FrameSlot& slot = ring.slot(last);
+    picture.width = slot.frame_width;
+    picture.height = slot.frame_height;
+    picture.rgba.resize(static_cast<size_t>(picture.width) * picture.height * 4);
+    const size_t count = static_cast<size_t>(picture.width) * picture.height;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t px = slot.pixels[i];
+        uint8_t* out = &picture.rgba[i * 4];
+        out[0] = px >> 16 & 0xFF, out[1] = px >> 8 & 0xFF, out[2] = px & 0xFF, out[3] = 255;
+    }
+    slot.presented.store(1, std::memory_order_relaxed);
+    frame_ring_mark_superseded(ring, oldest, last);
+    picture.frame = last;
+    picture.overlay = overlay;
+    std::lock_guard<std::mutex> hold(page.lock);
+    if (page.box.open) draw_box(picture, page.box);
+    return picture.rgba.data();
+}
+
+PAGE_CALL int browser_picture_width() {
+    return picture.width;
+}
+PAGE_CALL int browser_picture_height() {
+    return picture.height;
+}
+
+// The display page's text, one row per line without trailing spaces (for the page's tests).
+PAGE_CALL const char* browser_screen_text() {
+    static std::string text;
+    text.clear();
+    const ScreenPage* p = txt_display_page();
+    if (!p || !p->cells) return "";
+    for (int row = 0; row < p->height; ++row) {
+        std::string line;
+        size_t kept = 0;
+        for (int col = 0; col < p->width; ++col) {
+            const uint8_t code = cell_load(p->cells[row * p->width + col]).code;
+            line += cp437_glyph(code);
+            if (code != 32 && code != 0) kept = line.size();
+        }
+        line.resize(kept);
+        text += line + "\n";
+    }
+    return text.c_str();
+}

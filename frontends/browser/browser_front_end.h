@@ -1,0 +1,17 @@
+// The browser front end: a page's canvas shows the newest composed frame, its DOM key events
+// come in as the runtime's keys, message boxes are drawn on the canvas, and leaving the page
+// is the close request. The page calls the functions below (browser_page.h) from the browser's
+// main thread; run() works on the window thread.
+#pragma once
+
+#include "runtime/front_end.h"
+
+class BrowserFrontEnd : public FrontEnd {
+  public:
+    bool open() override { return true; }
+    // Types the page's keys until the process ends around it.
+    void run() override;
+    BoxAnswer message_box(const std::string& caption, const std::string& text,
+                          BoxButtons buttons) override;
+    KeyboardState keyboard_state() override;
+};

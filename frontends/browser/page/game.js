@@ -1,0 +1,106 @@
+// The page around the game: fits the canvas, draws the pictures the game hands over, passes
+// the keys on, and says when the game has ended. The game's threads need SharedArrayBuffer,
+// which a browser gives only to a page served with two headers; where the host cannot send
+// them, the service worker (sw.js) adds them and the page loads once more.
+'use strict';
+
+(function () {
+  const canvas = document.getElementById('screen');
+  const note = document.getElementById('note');
+  const context = canvas.getContext('2d');
+  const params = new URLSearchParams(location.search);
+  let running = false;
+  let image = null;
+
+  if (!window.crossOriginIsolated && 'serviceWorker' in navigator) {
+    navigator.serviceWorker.register('sw.js').then(function () {
+      if (!navigator.serviceWorker.controller && !sessionStorage.getItem('risen-reloaded')) {
+        sessionStorage.setItem('risen-reloaded', '1');
+        location.reload();
+      }
+    });
+    navigator.serviceWorker.addEventListener('controllerchange', function () {
+      if (!window.crossOriginIsolated) location.reload();
+    });
+  }
+
+  // The largest whole scale that fits the page: every pixel stays a sharp block.
+  function fit() {
+    const scale = Math.max(1, Math.min(Math.floor(innerWidth / canvas.width),
+                                       Math.floor((innerHeight - 40) / canvas.height)));
+    canvas.style.width = canvas.width * scale + 'px';
+    canvas.style.height = canvas.height * scale + 'px';
+    canvas.style.left = Math.max(0, (innerWidth - canvas.width * scale) >> 1) + 'px';
+    canvas.style.top = Math.max(0, (innerHeight - 40 - canvas.height * scale) >> 1) + 'px';
+  }
+  addEventListener('resize', fit);
+  fit();
+
+  // The game's newest picture, once per display refresh; nothing is copied when it is unchanged.
+  function draw() {
+    if (!running) return;
+    const at = Module._browser_take_picture();
+    if (at) {
+      const width = Module._browser_picture_width(), height = Module._browser_picture_height();
+      if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
+        fit();
+      }
+      if (!image || image.width !== width || image.height !== height)
+        image = context.createImageData(width, height);
+      image.data.set(Module.HEAPU8.subarray(at, at + width * height * 4));
+      context.putImageData(image, 0, 0);
+      window.risenPictures = (window.risenPictures || 0) + 1;
+      if (window.risenOnPicture) window.risenOnPicture();
+    }
+    requestAnimationFrame(draw);
+  }
+
+  function modifiers(e) {
+    return (e.getModifierState('Shift') ? 1 : 0) | (e.getModifierState('Control') ? 2 : 0) |
+           (e.getModifierState('Alt') ? 4 : 0) | (e.getModifierState('CapsLock') ? 8 : 0) |
+           (e.getModifierState('NumLock') ? 16 : 0) | (e.getModifierState('ScrollLock') ? 32 : 0);
+  }
+  function key(e, down) {
+    if (!running) return;
+    const kept = Module.ccall('browser_key', 'number', ['string', 'string', 'number', 'number'],
+                              [e.code, e.key, down ? 1 : 0, modifiers(e)]);
+    // The browser's own uses of the game's keys would leave or scroll the page.
+    if (kept || e.ctrlKey || e.altKey) e.preventDefault();
+  }
+  addEventListener('keydown', function (e) { key(e, true); });
+  addEventListener('keyup', function (e) { key(e, false); });
+  addEventListener('blur', function () { if (running) Module._browser_blur(); });
+  addEventListener('pagehide', function () { if (running) Module._browser_close(); });
+
+  const args = params.get('sound') === '0' ? ['--no-sound'] : [];
+  window.Module = {
+    arguments: args,
+    canvas: canvas,
+    print: function (text) { console.log(text); },
+    printErr: function (text) { console.error(text); },
+    onRuntimeInitialized: function () {
+      running = true;
+      note.textContent = '';
+      canvas.focus();
+      requestAnimationFrame(draw);
+    },
+    onExit: function (code) {
+      running = false;
+      window.risenExitCode = code;
+      note.innerHTML = '';
+      note.append('The game has ended' + (code ? ' (exit code ' + code + ')' : '') + '. ');
+      const again = document.createElement('button');
+      again.textContent = 'Play again';
+      again.onclick = function () { location.reload(); };
+      note.append(again);
+    },
+  };
+  // The tests read the screen as text.
+  window.risenScreenText = function () {
+    return Module.UTF8ToString(Module._browser_screen_text());
+  };
+  if (!window.crossOriginIsolated && !('serviceWorker' in navigator))
+    note.textContent = 'This page needs to be served with cross-origin isolation.';
+})();

@@ -1,0 +1,70 @@
+// The page's DOM keys as the runtime's keys.
+#include "frontends/browser/browser_keys.h"
+#include "input/keys.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct KeyCase {
+    const char* code;
+    const char* key;
+    uint32_t expected;
+};
+
+TEST(BrowserKeys, DomKeysBecomeRuntimeCodes) {
+    const KeyCase cases[] = {
+        {"KeyA", "a", 'a'},
+        {"KeyA", "A", 'A'},
+        {"Digit1", "!", '!'},
+        {"Space", " ", ' '},
+        {"Enter", "Enter", key_enter},
+        {"NumpadEnter", "Enter", key_enter},
+        {"Backspace", "Backspace", key_backspace},
+        {"Tab", "Tab", key_tab},
+        {"Escape", "Escape", key_escape},
+        {"ArrowLeft", "ArrowLeft", key_arrow_left},
+        {"Delete", "Delete", key_delete},
+        {"F1", "F1", key_f1},
+        {"F10", "F10", key_f10},
+        {"F11", "F11", key_f11},
+        {"F12", "F12", key_f12},
+        {"Pause", "Pause", key_pause},
+        {"Pause", "Cancel", key_break},
+        {"ShiftRight", "Shift", key_right_shift},
+        {"ControlLeft", "Control", key_left_ctrl},
+        {"AltRight", "Alt", key_right_alt},
+        {"CapsLock", "CapsLock", key_caps_lock},
+        {"ScrollLock", "ScrollLock", key_scroll_lock},
+        // The keypad without Num Lock names its keys by what they do.
+        {"Numpad8", "ArrowUp", key_arrow_up},
+        {"Numpad7", "Home", key_home},
+        {"Numpad7", "7", '7'},
+        // A character of the code page, and ones it lacks or that are no character at all.
+        {"Backquote", "\xC3\xA9", 130},
+        {"KeyE", "\xE2\x82\xAC", 0},
+        {"Quote", "Dead", 0},
+        {"", "Unidentified", 0},
+        {"", "", 0},
+        {"MetaLeft", "Meta", 0},
+    };
+    for (const KeyCase& c : cases)
+        EXPECT_EQ(browser_key_code(c.code, c.key), c.expected) << c.code << " / " << c.key;
+}
+
+TEST(BrowserKeys, KeysWhoseBrowserActionWouldLeaveTheGameAreKept) {
+    for (uint32_t code : {key_backspace, key_tab, key_f1, key_f5, key_f10, key_f11, key_f12,
+                          key_arrow_up, key_page_down, key_home, uint32_t{' '}})
+        EXPECT_TRUE(browser_key_kept_from_page(code)) << code;
+    for (uint32_t code : {uint32_t{'a'}, uint32_t{'7'}, key_left_shift, key_caps_lock})
+        EXPECT_FALSE(browser_key_kept_from_page(code)) << code;
+}
+
+TEST(BrowserKeys, LockStatesComeFromTheModifierBits) {
+    const KeyboardState s = browser_keyboard_state(browser_caps_lock | browser_scroll_lock);
+    EXPECT_TRUE(s.caps_lock_on);
+    EXPECT_FALSE(s.num_lock_on);
+    EXPECT_TRUE(s.scroll_lock_on);
+}
+
+} // namespace
