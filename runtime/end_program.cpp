@@ -33,9 +33,9 @@ void host_end_program() {
     while (key_waiting())
         host_sleep(0);
     display_switch.store(1, std::memory_order_relaxed);
+    display_settled();
     for (;;) {
         // The same poll as line input's: a key is taken within 10 ms, and the wait stays idle.
-        display_settled();
         host_sleep(10);
         if (stop_flag.load(std::memory_order_relaxed)) program_thread_stop();
         if (key_waiting()) break;
