@@ -14,10 +14,23 @@
 #include "values/rt_string.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
 InputVarList vars;
+
+// What a front end may ask from another thread while a line is read.
+struct LineInputActivity {
+    std::atomic<bool> reading{false};
+    std::atomic<uint32_t> refused{0};
+};
+LineInputActivity activity;
+
+struct ReadingLine {
+    ReadingLine() { activity.reading.store(true, std::memory_order_relaxed); }
+    ~ReadingLine() { activity.reading.store(false, std::memory_order_relaxed); }
+};
 
 constexpr int32_t max_line = 255;
 
@@ -281,6 +294,14 @@ void finish_input(LineEditor& ed, int finish_line) {
 
 } // namespace
 
+bool inp_reading_line() {
+    return activity.reading.load(std::memory_order_relaxed);
+}
+
+uint32_t inp_refused_keys() {
+    return activity.refused.load(std::memory_order_relaxed);
+}
+
 InputVarList& inp_vars() {
     return vars;
 }
@@ -289,9 +310,11 @@ void inp_read_line(int count, int finish_line) {
     if (err_pending()) return;
     count = std::clamp(count, 0, InputVarList::max_entries);
     LineEditor ed;
+    const ReadingLine reading;
     if (!begin_line(ed, count)) return;
     for (;;) {
         if (!line_is_valid(ed)) {
+            activity.refused.fetch_add(1, std::memory_order_relaxed);
             ed.take_back();
             continue;
         }

@@ -29,3 +29,9 @@ InputVarList& inp_vars();
 // Returns at once while an error is pending, and as soon as stop_flag is seen (the program is
 // ending: nothing is restored). A page copy that cannot be made is critical error 516 or 517.
 void inp_read_line(int count, int finish_line);
+
+// For a front end that answers in whole lines: whether a read of the key queue comes from a
+// typed line being read (rather than from a wait for a single key), and how many keys line
+// input has taken back so far because they made the line invalid.
+bool inp_reading_line();
+uint32_t inp_refused_keys();

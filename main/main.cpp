@@ -20,17 +20,22 @@
 #ifdef RISEN_WITH_TERMINAL
 #include "frontends/terminal/terminal_front_end.h"
 #endif
+#ifdef RISEN_WITH_PLAIN
+#include "frontends/plain/plain_front_end.h"
+#endif
 #ifdef RISEN_WITH_OPENAL
 #include "openal/openal_device.h"
 #endif
 
 namespace {
 
-enum class Choice { automatic, window, terminal };
+enum class Choice { automatic, window, terminal, plain };
 
 struct Options {
     Choice front_end = Choice::automatic;
     bool no_sound = false;
+    // Plain text in ASCII alone.
+    bool ascii = false;
     // Every frame pixel drawn as a scale x scale block (1-4), or the scale fitted to the screen.
     int scale = 1;
     bool scale_auto = false;
@@ -44,14 +49,17 @@ void print_help(FILE* out) {
                "\n"
                "  --window       play in a window on the graphical desktop\n"
                "  --terminal     play in this terminal (needs 80 columns and 25 rows)\n"
+               "  --plain        play as plain lines of text on standard input and output, for\n"
+               "                 screen readers, braille displays, pipes and programs\n"
+               "  --ascii        with --plain: ASCII only, look-alikes for the other characters\n"
                "  --no-sound     play without sound\n"
                "  --scale N|auto draw the window N times its size (1-4), or fit the screen\n"
                "  --help         show this help and exit\n"
                "  --version      show the version and exit\n"
                "\n"
-               "Without --window or --terminal the game opens a window when a graphical display\n"
-               "answers, and otherwise plays in the terminal it was started from. Options of the\n"
-               "window library (such as -display HOST:0) are passed on to it.\n",
+               "Without --window, --terminal or --plain the game opens a window when a graphical\n"
+               "display answers, and otherwise plays in the terminal it was started from. Options\n"
+               "of the window library (such as -display HOST:0) are passed on to it.\n",
                out);
 }
 
@@ -59,10 +67,21 @@ void print_help(FILE* out) {
 Options parse_options(int argc, char** argv) {
     Options o;
     o.window_argv.push_back(argv[0]);
-    enum { opt_window = 256, opt_terminal, opt_no_sound, opt_scale, opt_help, opt_version };
+    enum {
+        opt_window = 256,
+        opt_terminal,
+        opt_plain,
+        opt_ascii,
+        opt_no_sound,
+        opt_scale,
+        opt_help,
+        opt_version
+    };
     static const option long_options[] = {
         {"window", no_argument, nullptr, opt_window},
         {"terminal", no_argument, nullptr, opt_terminal},
+        {"plain", no_argument, nullptr, opt_plain},
+        {"ascii", no_argument, nullptr, opt_ascii},
         {"no-sound", no_argument, nullptr, opt_no_sound},
         {"scale", required_argument, nullptr, opt_scale},
         {"help", no_argument, nullptr, opt_help},
@@ -93,6 +112,8 @@ Options parse_options(int argc, char** argv) {
         switch (c) {
         case opt_window: o.front_end = Choice::window; break;
         case opt_terminal: o.front_end = Choice::terminal; break;
+        case opt_plain: o.front_end = Choice::plain; break;
+        case opt_ascii: o.ascii = true; break;
         case opt_no_sound: o.no_sound = true; break;
         case opt_scale: {
             char* end = nullptr;
@@ -123,6 +144,12 @@ Options parse_options(int argc, char** argv) {
                      ours[static_cast<size_t>(optind)]);
         std::exit(2);
     }
+    if (o.ascii && o.front_end != Choice::plain) {
+        std::fputs("road-of-the-risen: --ascii goes with --plain\nTry 'road-of-the-risen "
+                   "--help'.\n",
+                   stderr);
+        std::exit(2);
+    }
     o.window_argv.push_back(nullptr);
     return o;
 }
@@ -137,7 +164,7 @@ AudioDevice& chosen_audio(const Options& options) {
     return silent;
 }
 
-#if !defined(RISEN_WITH_WINDOW) || !defined(RISEN_WITH_TERMINAL)
+#if !defined(RISEN_WITH_WINDOW) || !defined(RISEN_WITH_TERMINAL) || !defined(RISEN_WITH_PLAIN)
 [[noreturn]] void missing_front_end(const char* which) {
     std::fprintf(stderr, "road-of-the-risen: this build has no %s front end\n", which);
     std::exit(1);
@@ -153,6 +180,18 @@ AudioDevice& chosen_audio(const Options& options) {
 #else
     (void)audio;
     missing_front_end("terminal");
+#endif
+}
+
+[[noreturn]] void play_in_plain_text(const Options& options, AudioDevice& audio) {
+#ifdef RISEN_WITH_PLAIN
+    // Played over a pipe or a remote line as often as not: sound is welcome, not needed.
+    snd_set_audio_optional(true);
+    static PlainFrontEnd plain(options.ascii);
+    host_main(plain, audio, game_main);
+#else
+    (void)options, (void)audio;
+    missing_front_end("plain-text");
 #endif
 }
 
@@ -194,5 +233,6 @@ int main(int argc, char** argv) {
 
     AudioDevice& audio = chosen_audio(options);
     if (choice == Choice::terminal) play_in_terminal(audio);
+    if (choice == Choice::plain) play_in_plain_text(options, audio);
     play_in_window(options, audio);
 }

@@ -30,6 +30,7 @@ void newline(ScreenPage* p) {
         for (int c = 1; c <= p->width; ++c)
             cell_store(p->cell(r, c), cell_load(p->cell(r + 1, c)));
     }
+    if (p == screen_pages().display_page) txt_count_scroll(p->view_top, p->view_bottom);
     const TextCell blank{32, text_attribute(p->fg_colour, p->bg_colour)};
     for (int c = 1; c <= p->width; ++c)
         cell_store(p->cell(p->view_bottom, c), blank);

@@ -296,10 +296,33 @@ void txt_screen_create(int columns, int rows, int font) {
     }
     std::fill(pages.video_memory.get(), pages.video_memory.get() + video_cells, blank_cell);
     pages.write_page = pages.source_page = pages.display_page = pages.page_table[0];
+    pages.clears.fetch_add(1, std::memory_order_relaxed);
     composer_hold_give(held);
 
     pages.keybar_redraw = 1;
     txt_keybar_refresh();
+}
+
+// One word, written by the program thread alone and read whole by any other: the region's rows
+// (8 bits each), its changes (16 bits) and the lines (32 bits).
+ScrollCount txt_scroll_count() {
+    const uint64_t v = pages.scrolling.load(std::memory_order_relaxed);
+    return {static_cast<int>(v >> 56), static_cast<int>((v >> 48) & 0xFF),
+            static_cast<uint32_t>((v >> 32) & 0xFFFF), static_cast<uint32_t>(v)};
+}
+
+void txt_count_scroll(int top, int bottom) {
+    ScrollCount s = txt_scroll_count();
+    if (s.top != top || s.bottom != bottom) {
+        s.top = top;
+        s.bottom = bottom;
+        ++s.regions;
+    }
+    ++s.lines;
+    pages.scrolling.store((static_cast<uint64_t>(s.top & 0xFF) << 56) |
+                              (static_cast<uint64_t>(s.bottom & 0xFF) << 48) |
+                              (static_cast<uint64_t>(s.regions & 0xFFFF) << 32) | s.lines,
+                          std::memory_order_relaxed);
 }
 
 void txt_cls(int method, int fill, unsigned given) {
@@ -317,6 +340,7 @@ void txt_cls(int method, int fill, unsigned given) {
         err_raise(5);
         return;
     }
+    if (p == pages.display_page) pages.clears.fetch_add(1, std::memory_order_relaxed);
     // An owed line break stays owed: the next non-empty print starts one row lower.
     p->cursor_row = p->view_top;
     p->cursor_col = 1;

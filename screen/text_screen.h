@@ -143,6 +143,11 @@ struct ScreenPageSet {
     uint8_t tall_screen_allowed = 0;
     // 1: printing interprets control codes (bell, tab, line feed, ...); 0: every code prints.
     uint8_t control_codes = 1;
+    // For a front end that writes only what is new: the shown page's clears (a cleared screen
+    // is written whole, even rows that came back as they were) and its scrolling (rows that
+    // only moved up are not new), counted since start. See txt_scroll_count.
+    std::atomic<uint32_t> clears{0};
+    std::atomic<uint64_t> scrolling{0};
 
     ScreenPageSet() = default;
     ScreenPageSet(const ScreenPageSet&) = delete;
@@ -184,6 +189,16 @@ ScreenPage* txt_write_page();
 ScreenPage* txt_display_page();
 // The record a handle or existing page number names, or nullptr; raises nothing.
 ScreenPage* txt_page_from_handle(int32_t handle);
+
+// How the shown page has scrolled: the rows of the region that scrolled last (from 1; 0 before
+// any scroll), how many times that region has changed, and how many lines have scrolled.
+struct ScrollCount {
+    int top = 0, bottom = 0;
+    uint32_t regions = 0, lines = 0;
+};
+ScrollCount txt_scroll_count();
+// Called by printing when the shown page scrolls one line within rows top..bottom.
+void txt_count_scroll(int top, int bottom);
 
 // The function-key row on the last screen row of page 0 (keybar.cpp).
 void txt_keybar_show();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs to build and run (with --deb, also to build its
-# Debian package; with --test, to test).
+# Debian package; with --browser, to build its page; with --test, to test).
 # Only missing packages are installed; apt is not touched when nothing is missing.
 set -euo pipefail
 
@@ -8,12 +8,16 @@ packages=(cmake ninja-build g++ pkg-config freeglut3-dev libgl-dev libx11-dev li
           libopenal-dev libopenal1 libncurses-dev)
 # The Debian package (scripts/make-deb.sh): dpkg-shlibdeps for its dependencies, file for CPack.
 deb_packages=(dpkg-dev file)
+# The page (./play --browser): Debian's emscripten (with its node); chromium drives the tests.
+browser_packages=(emscripten python3)
 case "${1:-}" in
     --deb) packages+=("${deb_packages[@]}") ;;
+    --browser) packages+=("${browser_packages[@]}") ;;
     --test)
         packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils
                    clang libclang-rt-14-dev python3 tmux desktop-file-utils "${deb_packages[@]}"
-                   lintian groff-base mandoc bash-completion fakeroot)
+                   lintian groff-base mandoc bash-completion fakeroot
+                   "${browser_packages[@]}" chromium python3-websockets)
         ;;
 esac
 

@@ -11,6 +11,8 @@
 #include "screen/frame_ring.h"
 #include "screen/text_screen.h"
 
+#include <emscripten/em_asm.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -190,6 +192,20 @@ BoxAnswer BrowserFrontEnd::message_box(const std::string& caption, const std::st
     page.box = Box{};
     page.overlay_version.fetch_add(1);
     return answer;
+}
+
+void BrowserFrontEnd::present() {
+    // Only the host thread posts, so these need no lock.
+    static int32_t posted_frame = 0;
+    static uint32_t posted_overlay = 0;
+    const int32_t last = frame_ring().last_frame.load(std::memory_order_acquire);
+    const uint32_t overlay = page.overlay_version.load();
+    if (last == posted_frame && overlay == posted_overlay) return;
+    posted_frame = last;
+    posted_overlay = overlay;
+    // Queued for the browser's main thread, which takes the picture at its next display
+    // refresh: the host thread never waits for the page, and the page never polls.
+    MAIN_THREAD_ASYNC_EM_ASM({ risenPictureReady(); });
 }
 
 KeyboardState BrowserFrontEnd::keyboard_state() {

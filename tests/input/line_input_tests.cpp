@@ -167,8 +167,11 @@ TEST_F(LineInput, single_precision_keys_that_would_make_the_line_invalid_are_tak
     for (const TypedCase& c : cases) {
         SCOPED_TRACE(c.typed);
         SetUp();
+        const uint32_t refused = inp_refused_keys();
         const float value = type_single(c.typed);
         EXPECT_EQ(row_text(1), std::string("? ") + c.shown);
+        // Each key taken back is counted as refused, for front ends that say so.
+        EXPECT_EQ(inp_refused_keys() - refused, std::strlen(c.typed) - std::strlen(c.shown));
         EXPECT_EQ(value, c.value);
         EXPECT_TRUE(used_all_keys);
         // Enter finished the line: the cursor waits at the start of the next row.
@@ -447,10 +450,16 @@ TEST_F(LineInput, stop_flag_ends_the_wait_at_once_without_restoring) {
     display_switch = 0;
     float value = 0;
     vars[1] = {inp_type_single, &value};
+    bool reading = false;
     on_wait = [&] {
+        reading = inp_reading_line();
         if (value == 3) stop_flag = 1;
     };
+    EXPECT_FALSE(inp_reading_line());
     run(Script().text("3").text("4"));
+    // Reading while it waits, and no longer once it returned, even cut short.
+    EXPECT_TRUE(reading);
+    EXPECT_FALSE(inp_reading_line());
     EXPECT_EQ(value, 3);
     EXPECT_EQ(display_switch, 1);
     EXPECT_EQ(txt_write_page()->cursor_visible, 1);

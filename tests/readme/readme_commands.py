@@ -31,7 +31,7 @@ README = ROOT / "README.md"
 # Programs whose name, with arguments, makes a code span a command a reader could run. A path
 # to one of the repository's executable files makes one too, with or without arguments.
 PROGRAMS = ("cmake", "cpack", "apt", "sudo", "python3", "dpkg", "man", "road-of-the-risen",
-            "risen-headless", "golden-check")
+            "risen-headless", "golden-check", "printf")
 
 # Commands that another test runs verbatim: the test file must contain the command's text.
 ELSEWHERE = {
@@ -41,6 +41,7 @@ ELSEWHERE = {
     "apt remove road-of-the-risen": "tests/packaging/deb_test.py",
     "dpkg -r": "tests/packaging/deb_test.py",
     "dpkg -P": "tests/packaging/deb_test.py",
+    "./play --browser": "tests/browser/page_tests.py",
 }
 
 # Commands checked through a shorter form of themselves: the full measurement takes minutes and
@@ -273,6 +274,23 @@ def check_headless(command, text):
                           f"{out[-1500:]}")
 
 
+def plain_at_title(command):
+    """Plain text with nothing to read: the title is written and the end of input ends it."""
+    out = run(command, env=base_env(), limit=LIMIT)
+    if TITLE_TEXT not in out:
+        raise Failure(f"`{command}` did not write the title:\n{out[-1500:]}")
+
+
+def check_plain_session(command, text):
+    """The example session: the lines the README shows after the command are what it writes."""
+    after = text.split(command, 1)[1].split("```", 2)
+    shown = [line.rstrip() for line in after[1].strip("\n").splitlines()]
+    out = run(f"PATH={ROOT}/build-release/bin:$PATH; {command}", env=base_env(), limit=60)
+    written = [line.rstrip() for line in out.splitlines()]
+    if written != shown:
+        raise Failure(f"`{command}` wrote:\n" + "\n".join(written))
+
+
 def check_install(command):
     with tempfile.TemporaryDirectory() as home:
         run(command, env=base_env(HOME=home))
@@ -330,6 +348,11 @@ def checks(text):
         "./play --version": play_version,
         "./play": game_in_terminal,
         "./play --terminal --no-sound": game_in_terminal,
+        "./play --plain": plain_at_title,
+        "road-of-the-risen --plain":
+            lambda c: plain_at_title(f"PATH={ROOT}/build-release/bin:$PATH {c}"),
+        "printf 'x\\n250\\n70\\n30\\n40\\n20\\n2\\n' | road-of-the-risen --plain --no-sound | tail -n 13":
+            lambda c: check_plain_session(c, text),
         # The installed name, found on the PATH as after an install.
         "road-of-the-risen --terminal":
             lambda c: game_in_terminal(f"PATH={ROOT}/build-release/bin:$PATH {c}"),

@@ -80,6 +80,38 @@ TEST_F(Print, a_one_row_window_scrolls_in_place) {
     expect_screen({{10, "b"}}, 10, 2, 0);
 }
 
+TEST_F(Print, the_shown_page_counts_its_scrolled_lines_per_region_and_its_clears) {
+    const ScrollCount start = txt_scroll_count();
+    const uint32_t clears = screen_pages().clears.load();
+    txt_locate(24, 1, 0, 0, 0, 3);
+    print("a", 1);
+    print("b", 1);
+    ScrollCount now = txt_scroll_count();
+    EXPECT_EQ(now.lines - start.lines, 2u);
+    EXPECT_EQ(now.top, 1);
+    EXPECT_EQ(now.bottom, 24);
+    // Another region is a new count of its own.
+    txt_view_print(10, 12, 3);
+    txt_locate(12, 1, 0, 0, 0, 3);
+    print("c", 1);
+    const ScrollCount region = txt_scroll_count();
+    EXPECT_EQ(region.regions, now.regions + 1);
+    EXPECT_EQ(region.top, 10);
+    EXPECT_EQ(region.bottom, 12);
+    // Neither a page that is not shown nor its clear counts.
+    const int32_t hidden = txt_page_snapshot();
+    txt_set_write_page(hidden);
+    txt_locate(12, 1, 0, 0, 0, 3);
+    print("d", 1);
+    txt_cls(0, 0, 0);
+    EXPECT_EQ(txt_scroll_count().lines, region.lines);
+    EXPECT_EQ(screen_pages().clears.load(), clears);
+    txt_set_write_page(0);
+    txt_page_free(hidden);
+    txt_cls(0, 0, 0);
+    EXPECT_EQ(screen_pages().clears.load(), clears + 1);
+}
+
 // ---- control codes ----
 
 TEST_F(Print, bell_pauses_and_prints_nothing) {

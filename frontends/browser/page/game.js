@@ -36,8 +36,16 @@
   addEventListener('resize', fit);
   fit();
 
-  // The game's newest picture, once per display refresh; nothing is copied when it is unchanged.
+  // The game says when it has a new picture; it is taken at the next display refresh, so that a
+  // burst of pictures costs one copy.
+  let drawPending = false;
+  window.risenPictureReady = function () {
+    if (drawPending || !running) return;
+    drawPending = true;
+    requestAnimationFrame(draw);
+  };
   function draw() {
+    drawPending = false;
     if (!running) return;
     const at = Module._browser_take_picture();
     if (at) {
@@ -54,7 +62,6 @@
       window.risenPictures = (window.risenPictures || 0) + 1;
       if (window.risenOnPicture) window.risenOnPicture();
     }
-    requestAnimationFrame(draw);
   }
 
   function modifiers(e) {
@@ -84,7 +91,7 @@
       running = true;
       note.textContent = '';
       canvas.focus();
-      requestAnimationFrame(draw);
+      window.risenPictureReady();
     },
     onExit: function (code) {
       running = false;

@@ -1,0 +1,369 @@
+#include "frontends/plain/plain_front_end.h"
+
+#include "base/flags.h"
+#include "base/platform.h"
+#include "input/keys.h"
+#include "input/line_input.h"
+#include "screen/text_screen.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+// The shown page as the reader would see it.
+PlainScreen take_screen() {
+    PlainScreen screen;
+    screen.clears = screen_pages().clears.load(std::memory_order_relaxed);
+    const ScrollCount scroll = txt_scroll_count();
+    screen.scroll_top = scroll.top;
+    screen.scroll_bottom = scroll.bottom;
+    screen.scroll_regions = scroll.regions;
+    screen.scroll_lines = scroll.lines;
+    const ScreenPage* page = txt_display_page();
+    if (page == nullptr || page->cells == nullptr || !page->is_text) return screen;
+    screen.rows.resize(page->height);
+    for (int row = 0; row < page->height; ++row) {
+        std::string& codes = screen.rows[row];
+        codes.resize(page->width);
+        for (int col = 0; col < page->width; ++col)
+            codes[col] = static_cast<char>(cell_load(page->cells[row * page->width + col]).code);
+    }
+    const CursorCell cursor =
+        text_cursor_cell(page->cursor_col, page->cursor_row, page->pending_wrap, page->height);
+    screen.cursor_row = cursor.y;
+    screen.cursor_col = cursor.x;
+    return screen;
+}
+
+void read_hook(void* front_end) {
+    static_cast<PlainFrontEnd*>(front_end)->on_read();
+}
+
+void type_key(uint32_t code) {
+    key_down(code);
+    key_up(code);
+}
+
+bool stopping() {
+    return stop_flag.load(std::memory_order_relaxed) != 0;
+}
+
+} // namespace
+
+bool PlainFrontEnd::open() {
+    int pipe_fds[2];
+    if (pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::perror("road-of-the-risen: pipe");
+        return false;
+    }
+    wake_read_ = pipe_fds[0];
+    wake_write_ = pipe_fds[1];
+    echoed_ = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    // A reader that went away (the end of a pipe closed) is told by the failed write instead:
+    // it ends the game in order, as a closed terminal does.
+    std::signal(SIGPIPE, SIG_IGN);
+    kbd_set_read_hook(read_hook, this);
+    return true;
+}
+
+// ---- the program thread's side ----
+
+void PlainFrontEnd::on_read() {
+    if (!kbd_queue_empty()) {
+        previous_read_empty_ = false;
+        return;
+    }
+    std::unique_lock<std::mutex> hold(lock_);
+    if (check_refusal_) {
+        // The key typed at the read before has been handled by now.
+        check_refusal_ = false;
+        if (inp_refused_keys() != refused_mark_) refused_.push_back(last_typed_);
+    }
+    if (!keys_.empty()) {
+        type_next_key(hold);
+        return;
+    }
+    // The game waits when it reads an empty queue twice in a row; a loop that only drains the
+    // queue reads it empty once and goes on. The very first read takes a line typed ahead at
+    // once, as the other front ends queue keys typed before the start.
+    const bool waits = !read_before_ || previous_read_empty_;
+    read_before_ = true;
+    previous_read_empty_ = true;
+    if (!waits || phase_ != Phase::idle || input_closed_ || closing_) return;
+    posted_ = take_screen();
+    wait_ = inp_reading_line() ? PlainWait::line : PlainWait::key;
+    phase_ = Phase::posted;
+    changed_.notify_all();
+    // A line already there is typed from this very read on, so that the game sees the same
+    // reads whether the answer was typed ahead or not.
+    while (phase_ == Phase::posted && !closing_ && !stopping())
+        changed_.wait_for(hold, std::chrono::milliseconds(50));
+    if (!keys_.empty()) type_next_key(hold);
+}
+
+void PlainFrontEnd::type_next_key(std::unique_lock<std::mutex>&) {
+    const uint32_t code = keys_.front();
+    keys_.pop_front();
+    last_typed_ = code;
+    check_refusal_ = inp_reading_line();
+    refused_mark_ = inp_refused_keys();
+    // The answer's last key: the reader has what the screen now shows, its answer included.
+    if (keys_.empty()) reader_has_ = take_screen();
+    type_key(code);
+    previous_read_empty_ = false;
+    if (code == key_pause && keys_.empty()) {
+        pause_owed_ = true;
+        changed_.notify_all();
+    }
+}
+
+// ---- run(): the streams ----
+
+void PlainFrontEnd::run() {
+    running_.store(true);
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+        changed_.wait(hold, [&] {
+            return closing_ || phase_ == Phase::posted || pause_owed_ ||
+                   (box_ != nullptr && !box_->answer);
+        });
+        if (closing_ || input_closed_) break;
+        if (box_ != nullptr && !box_->answer) {
+            answer_box(hold);
+        } else if (pause_owed_) {
+            answer_pause(hold);
+        } else {
+            answer_wait(hold);
+        }
+        if (input_closed_) break;
+    }
+    running_.store(false);
+}
+
+void PlainFrontEnd::answer_wait(std::unique_lock<std::mutex>& hold) {
+    std::string text = plain_refused_note(refused_, ascii_);
+    if (!text.empty()) text += "\n";
+    refused_.clear();
+    text += plain_render(plain_update(reader_has_, posted_), ascii_);
+    reader_has_ = posted_;
+    const PlainWait wait = wait_;
+    hold.unlock();
+    put(text);
+    std::string line;
+    Got got = take_line(line, false);
+    if (got == Got::nothing) {
+        hold.lock();
+        phase_ = Phase::reading;
+        changed_.notify_all();
+        hold.unlock();
+        got = take_line(line, true);
+    }
+    hold.lock();
+    if (got == Got::end) {
+        input_ended(hold);
+        return;
+    }
+    for (uint32_t key : plain_line_keys(line, wait))
+        keys_.push_back(key);
+    phase_ = Phase::idle;
+    changed_.notify_all();
+    hold.unlock();
+    answered();
+    hold.lock();
+}
+
+// The game froze on Pause: any line goes on (its key ends the pause without reaching the game).
+void PlainFrontEnd::answer_pause(std::unique_lock<std::mutex>& hold) {
+    pause_owed_ = false;
+    phase_ = Phase::reading;
+    hold.unlock();
+    put("(paused: any line goes on) ");
+    std::string line;
+    const Got got = take_line(line, true);
+    hold.lock();
+    if (got == Got::end) {
+        input_ended(hold);
+        return;
+    }
+    if (pause_flag.load(std::memory_order_relaxed) & 1) type_key(key_enter);
+    phase_ = Phase::idle;
+    hold.unlock();
+    answered();
+    hold.lock();
+}
+
+void PlainFrontEnd::answer_box(std::unique_lock<std::mutex>& hold) {
+    BoxRequest& box = *box_;
+    PlainUpdate update = plain_update(reader_has_, box.screen);
+    reader_has_ = box.screen;
+    if (!update.question.empty() && update.question_new) update.lines.push_back(update.question);
+    update.question.clear();
+    std::string text = plain_render(update, ascii_);
+    text += box.caption + "\n";
+    // The last line of the text and the buttons make the question.
+    std::string body = box.text;
+    while (!body.empty() && body.back() == '\n')
+        body.pop_back();
+    text += body + (box.buttons == BoxButtons::ok ? " (Enter) " : " (y/n) ");
+    hold.unlock();
+    put(text);
+    for (;;) {
+        std::string line;
+        const Got got = take_line(line, true);
+        if (got == Got::end) {
+            hold.lock();
+            // No one is there to answer: the answer that ends the game.
+            box.answer = box.buttons == BoxButtons::ok ? BoxAnswer::ok : BoxAnswer::no;
+            changed_.notify_all();
+            input_ended(hold);
+            return;
+        }
+        answered();
+        const uint32_t key = plain_line_keys(line, PlainWait::key).front();
+        if (key == key_break) platform().exit_process(0);
+        std::optional<BoxAnswer> answer;
+        if (box.buttons == BoxButtons::ok) {
+            if (key == key_enter || key == key_escape || key == ' ' || key == 'o' || key == 'O')
+                answer = BoxAnswer::ok;
+        } else if (key == key_enter || key == 'y' || key == 'Y') {
+            answer = BoxAnswer::yes;
+        } else if (key == 'n' || key == 'N') {
+            answer = BoxAnswer::no;
+        }
+        if (answer) {
+            hold.lock();
+            box.answer = answer;
+            changed_.notify_all();
+            return;
+        }
+        put(plain_refused_note({key}, ascii_) +
+            (box.buttons == BoxButtons::ok ? " (Enter) " : " (y/n) "));
+    }
+}
+
+// End of input: the close request, as a closed window or terminal makes it.
+void PlainFrontEnd::input_ended(std::unique_lock<std::mutex>& hold) {
+    input_closed_ = true;
+    phase_ = Phase::idle;
+    changed_.notify_all();
+    hold.unlock();
+    front_end_request_close();
+    hold.lock();
+}
+
+// The next line of standard input, without its line end. With wait false only a line already
+// there (or the end) is taken.
+PlainFrontEnd::Got PlainFrontEnd::take_line(std::string& line, bool wait) {
+    for (;;) {
+        const size_t end = input_.find('\n');
+        if (end != std::string::npos) {
+            line = input_.substr(0, end);
+            input_.erase(0, end + 1);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            return Got::line;
+        }
+        if (input_eof_) {
+            if (input_.empty()) return Got::end;
+            // A last line without its line end is still a line.
+            line.swap(input_);
+            input_.clear();
+            return Got::line;
+        }
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_read_, POLLIN, 0}};
+        const int ready = poll(fds, 2, wait ? -1 : 0);
+        if (ready < 0 && errno == EINTR) continue;
+        if (closed_.load()) return Got::end;
+        if (ready <= 0) {
+            if (ready < 0 || !wait) return ready < 0 ? Got::end : Got::nothing;
+            continue;
+        }
+        if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        char bytes[4096];
+        const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) {
+            input_eof_ = true;
+            continue;
+        }
+        input_.append(bytes, static_cast<size_t>(n));
+    }
+}
+
+void PlainFrontEnd::put(const std::string& text) {
+    if (text.empty()) return;
+    std::lock_guard<std::mutex> hold(output_lock_);
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            front_end_request_close();
+            return;
+        }
+        done += static_cast<size_t>(n);
+    }
+    unterminated_ = text.back() != '\n';
+}
+
+// A line was taken: the question's line ends, in the terminal's echo or here.
+void PlainFrontEnd::answered() {
+    if (echoed_) {
+        std::lock_guard<std::mutex> hold(output_lock_);
+        unterminated_ = false;
+        return;
+    }
+    put("\n");
+}
+
+// ---- boxes and the end ----
+
+BoxAnswer PlainFrontEnd::message_box(const std::string& caption, const std::string& text,
+                                     BoxButtons buttons) {
+    BoxRequest request{caption, text, buttons, take_screen(), std::nullopt};
+    std::unique_lock<std::mutex> hold(lock_);
+    if (!running_.load() || input_closed_ || closing_) return BoxAnswer::failed;
+    changed_.wait(hold, [&] { return box_ == nullptr || closing_; });
+    if (closing_) return BoxAnswer::failed;
+    box_ = &request;
+    changed_.notify_all();
+    changed_.wait(hold, [&] { return request.answer.has_value() || closing_; });
+    box_ = nullptr;
+    changed_.notify_all();
+    return request.answer.value_or(BoxAnswer::failed);
+}
+
+void PlainFrontEnd::close() {
+    if (closed_.exchange(true)) return;
+    PlainScreen now = take_screen();
+    PlainUpdate update;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        closing_ = true;
+        changed_.notify_all();
+        update = plain_update(reader_has_, now);
+    }
+    if (wake_write_ >= 0) {
+        ssize_t ignored = write(wake_write_, "c", 1);
+        (void)ignored;
+    }
+    // The game's last words, if it wrote any after its last wait, and the last line ended.
+    if (!update.question.empty() && update.question_new) update.lines.push_back(update.question);
+    update.question.clear();
+    std::string text = plain_render(update, ascii_);
+    // Not while run() is stuck writing to a reader that has stopped reading.
+    std::unique_lock<std::mutex> out(output_lock_, std::try_to_lock);
+    if (!out.owns_lock()) return;
+    if (unterminated_) text = "\n" + text;
+    pollfd fd{STDOUT_FILENO, POLLOUT, 0};
+    if (!text.empty() && poll(&fd, 1, 0) == 1 && (fd.revents & POLLOUT)) {
+        ssize_t ignored = write(STDOUT_FILENO, text.data(), text.size());
+        (void)ignored;
+    }
+}

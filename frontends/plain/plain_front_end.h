@@ -1,0 +1,97 @@
+// The plain-text front end: no screen at all, a stream. Each time the game waits for input it
+// writes the rows that changed since its last wait, the question last and unterminated, and
+// then takes one line from standard input as the answer. For screen readers, braille displays,
+// serial lines and programs.
+//
+// Threads: the program thread's reads of the key queue come through the read hook (on_read),
+// which tells a wait apart from a passing read, takes the screen at the wait and types the
+// answer's keys one read at a time. run() (the window thread) does all the reading and writing
+// of the streams. message_box hands its box to run() and waits for the answer.
+#pragma once
+
+#include "frontends/plain/plain_text.h"
+#include "runtime/front_end.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+
+class PlainFrontEnd : public FrontEnd {
+  public:
+    // ascii: ASCII look-alikes for the characters outside ASCII (braille displays, old
+    // terminals).
+    explicit PlainFrontEnd(bool ascii) : ascii_(ascii) {}
+    bool open() override;
+    void run() override;
+    BoxAnswer message_box(const std::string& caption, const std::string& text,
+                          BoxButtons buttons) override;
+    KeyboardState keyboard_state() override { return {}; }
+    void close() override;
+
+    // The program thread, at every read of the key queue.
+    void on_read();
+
+  private:
+    // What the hook and run() hand each other.
+    enum class Phase {
+        idle,    // the game plays on, or has the keys of its answer
+        posted,  // a wait is posted: run() writes the screen and looks for a line
+        reading, // run() waits for a line (or ends a pause)
+    };
+    struct BoxRequest {
+        std::string caption, text;
+        BoxButtons buttons;
+        PlainScreen screen;
+        std::optional<BoxAnswer> answer;
+    };
+    enum class Got { line, nothing, end };
+
+    void type_next_key(std::unique_lock<std::mutex>& hold);
+    void answer_wait(std::unique_lock<std::mutex>& hold);
+    void answer_pause(std::unique_lock<std::mutex>& hold);
+    void answer_box(std::unique_lock<std::mutex>& hold);
+    void input_ended(std::unique_lock<std::mutex>& hold);
+    Got take_line(std::string& line, bool wait);
+    void put(const std::string& text);
+    void answered();
+
+    const bool ascii_;
+    // Whether the terminal echoes the answer with its line end (stdin and stdout a terminal).
+    bool echoed_ = false;
+    int wake_read_ = -1, wake_write_ = -1;
+
+    // Standard input not yet taken as lines (run() alone).
+    std::string input_;
+    bool input_eof_ = false;
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    Phase phase_ = Phase::idle;
+    PlainWait wait_ = PlainWait::line;
+    PlainScreen posted_;
+    // What the reader has: the screen as it was written, or as the answer's last key met it.
+    PlainScreen reader_has_;
+    std::deque<uint32_t> keys_;
+    std::vector<uint32_t> refused_;
+    bool pause_owed_ = false;
+    bool input_closed_ = false;
+    BoxRequest* box_ = nullptr;
+    bool closing_ = false;
+
+    // The hook's own (program thread).
+    bool read_before_ = false;
+    bool previous_read_empty_ = false;
+    bool check_refusal_ = false;
+    uint32_t refused_mark_ = 0;
+    uint32_t last_typed_ = 0;
+
+    // Writing: the last line written is not ended yet.
+    std::mutex output_lock_;
+    bool unterminated_ = false;
+
+    std::atomic<bool> running_{false};
+    std::atomic<bool> closed_{false};
+};

@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""The page's figures in headless chromium: page load to title, key to canvas (from the DOM key
+event to the next picture drawn, p50/p95), and the game's CPU at a prompt (chromium's processes
+with the game minus the same with a blank page, over 10 s each). Read, never asserted.
+
+Usage: /usr/bin/python3 tools/probes/browser_probe.py PAGE_FOLDER [--keys N] [--query ?sound=0]
+(Debian's python3, which has python3-websockets.)
+"""
+import argparse
+import asyncio
+import os
+import random
+import statistics
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tests',
+                                'browser'))
+import page_driver  # noqa: E402
+
+TICKS = os.sysconf('SC_CLK_TCK')
+
+
+def group_cpu_seconds(pgid):
+    total = 0
+    for pid in os.listdir('/proc'):
+        if not pid.isdigit():
+            continue
+        try:
+            with open(f'/proc/{pid}/stat') as f:
+                fields = f.read().rsplit(')', 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[2]) == pgid:
+            total += int(fields[11]) + int(fields[12])
+    return total / TICKS
+
+
+async def cpu_share(browser, seconds=10):
+    before = group_cpu_seconds(browser.process.pid)
+    start = time.monotonic()
+    await asyncio.sleep(seconds)
+    return (group_cpu_seconds(browser.process.pid) - before) / (time.monotonic() - start) * 100
+
+
+async def probe(page, keys, query):
+    server, url = page_driver.start_server(page)
+    url += query
+    try:
+        with page_driver.Browser() as browser:
+            blank = await page_driver.Session.open(browser.endpoint, 'about:blank')
+            await asyncio.sleep(3)
+            idle_blank = await cpu_share(browser)
+            await blank.send('Target.closeTarget', {'targetId': blank.target}, browser=True)
+            await blank.close()
+
+            start = time.monotonic()
+            s = await page_driver.Session.open(browser.endpoint, url)
+            await s.wait_for("window.risenScreenText && risenScreenText().includes("
+                             "'Press any key when you')", 120, 'the title')
+            load = time.monotonic() - start
+
+            await s.type_text('x')
+            await s.wait_for("risenScreenText().includes('pay for a team of oxen')", 60)
+            await asyncio.sleep(2)
+            idle_game = await cpu_share(browser)
+
+            await s.eval("window.risenLatencies = []; window.risenKeyAt = null;"
+                         "addEventListener('keydown', function () {"
+                         " risenKeyAt = performance.now(); });"
+                         "window.risenOnPicture = function () { if (risenKeyAt !== null) {"
+                         " risenLatencies.push(performance.now() - risenKeyAt);"
+                         " risenKeyAt = null; } };")
+            for i in range(keys):
+                if i % 2 == 0:
+                    await s.type_text('7')
+                else:
+                    await s.key('Backspace', 'Backspace', None, 8)
+                await s.wait_for(f'risenLatencies.length >= {i + 1}', 30, 'the picture')
+                await asyncio.sleep(random.uniform(0.05, 0.25))
+            latencies = sorted(await s.eval('risenLatencies'))
+            await s.close()
+    finally:
+        page_driver.stop(server)
+    return load, latencies, idle_game, idle_blank
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('page')
+    parser.add_argument('--keys', type=int, default=200)
+    parser.add_argument('--query', default='', help='after the URL, such as ?sound=0')
+    args = parser.parse_args()
+    load, lat, game, blank = asyncio.run(probe(args.page, args.keys, args.query))
+    for name in ('road-of-the-risen.wasm', 'road-of-the-risen.js', 'road-of-the-risen.worker.js'):
+        path = os.path.join(args.page, name)
+        import gzip
+        with open(path, 'rb') as f:
+            data = f.read()
+        print(f'{name}: {len(data) / 1024:.0f} KB raw, '
+              f'{len(gzip.compress(data, 9)) / 1024:.0f} KB gzipped')
+    print(f'page load -> title: {load:.2f} s')
+    p95 = lat[min(len(lat) - 1, int(len(lat) * 0.95))]
+    print(f'key -> canvas ({len(lat)} keys): p50 {statistics.median(lat):.1f} ms, '
+          f'p95 {p95:.1f} ms')
+    print(f'CPU at a prompt: chromium with the game {game:.1f} %, with a blank page {blank:.1f} %,'
+          f' the game {game - blank:.1f} % of a core')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
