@@ -67,4 +67,45 @@ TEST(BrowserKeys, LockStatesComeFromTheModifierBits) {
     EXPECT_TRUE(s.scroll_lock_on);
 }
 
+TEST(BrowserBox, KeysAnswerAsInEveryFrontEnd) {
+    const struct {
+        uint32_t key;
+        BoxAnswer ok, yes_no;
+    } cases[] = {
+        {key_enter, BoxAnswer::ok, BoxAnswer::yes},
+        {'y', BoxAnswer::failed, BoxAnswer::yes},
+        {'Y', BoxAnswer::failed, BoxAnswer::yes},
+        {'n', BoxAnswer::failed, BoxAnswer::no},
+        {'o', BoxAnswer::ok, BoxAnswer::failed},
+        {key_escape, BoxAnswer::ok, BoxAnswer::failed},
+        {' ', BoxAnswer::ok, BoxAnswer::failed},
+        {'x', BoxAnswer::failed, BoxAnswer::failed},
+        {key_left_shift, BoxAnswer::failed, BoxAnswer::failed},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(browser_box_answer(c.key, BoxButtons::ok), c.ok) << c.key;
+        EXPECT_EQ(browser_box_answer(c.key, BoxButtons::yes_no), c.yes_no) << c.key;
+    }
+}
+
+TEST(BrowserBox, TextWrapsAtSeventyColumnsAndKeepsItsLineBreaks) {
+    const std::string word9 = "abcdefgh ";
+    std::string long_line;
+    for (int i = 0; i < 9; ++i)
+        long_line += word9; // 81 columns with the last space
+    const auto lines = browser_box_lines("Line:12\n" + long_line + "\nContinue?");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "Line:12");
+    // The eighth word would end at column 71: the break falls at the space before it.
+    EXPECT_EQ(lines[1], long_line.substr(0, 62));
+    EXPECT_EQ(lines[2], "abcdefgh abcdefgh ");
+    EXPECT_EQ(lines[3], "Continue?");
+
+    const auto cut = browser_box_lines(std::string(75, 'w'));
+    ASSERT_EQ(cut.size(), 2u);
+    EXPECT_EQ(cut[0].size(), 70u);
+    EXPECT_EQ(cut[1].size(), 5u);
+    EXPECT_EQ(browser_box_lines(""), std::vector<std::string>{""});
+}
+
 } // namespace

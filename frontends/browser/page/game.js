@@ -40,14 +40,28 @@
   // burst of pictures costs one copy.
   let drawPending = false;
   window.risenPictureReady = function () {
-    if (drawPending || !running) return;
+    if (!running) return;
+    // A hidden page gets no display refreshes: the picture is taken all the same, so that
+    // the game can give back the memory of the frames it composed meanwhile.
+    if (document.hidden) {
+      hiddenPicture = Module._browser_take_picture() || hiddenPicture;
+      return;
+    }
+    if (drawPending) return;
     drawPending = true;
     requestAnimationFrame(draw);
   };
+  let hiddenPicture = 0;
+  document.addEventListener('visibilitychange', function () {
+    if (document.hidden || !hiddenPicture || !running) return;
+    paint(hiddenPicture);
+    hiddenPicture = 0;
+  });
   function draw() {
     drawPending = false;
-    if (!running) return;
-    const at = Module._browser_take_picture();
+    if (running) paint(Module._browser_take_picture());
+  }
+  function paint(at) {
     if (at) {
       const width = Module._browser_picture_width(), height = Module._browser_picture_height();
       if (canvas.width !== width || canvas.height !== height) {
