@@ -6,6 +6,7 @@
 #include "base/flags.h"
 #include "frontends/browser/browser_keys.h"
 #include "input/keys.h"
+#include "runtime/box_rules.h"
 #include "screen/cp437.h"
 #include "screen/font_8x16.h"
 #include "screen/frame_ring.h"
@@ -133,7 +134,7 @@ void BrowserFrontEnd::run() {
             page.events.pop_front();
             if (page.box.open && !page.box.answered) {
                 if (!e.down || e.release_all) continue;
-                const BoxAnswer a = browser_box_answer(e.code, page.box.buttons);
+                const BoxAnswer a = box_answer_for_key(e.code, page.box.buttons);
                 if (a == BoxAnswer::failed) continue;
                 page.box.answer = a;
                 page.box.answered = true;
@@ -152,7 +153,7 @@ void BrowserFrontEnd::run() {
 BoxAnswer BrowserFrontEnd::message_box(const std::string& caption, const std::string& text,
                                        BoxButtons buttons) {
     std::unique_lock<std::mutex> hold(page.lock);
-    page.box = Box{true, browser_box_lines(text), caption, buttons, BoxAnswer::failed, false};
+    page.box = Box{true, box_text_lines(text), caption, buttons, BoxAnswer::failed, false};
     page.overlay_version.fetch_add(1);
     page.changed.wait(hold, [] { return page.box.answered; });
     const BoxAnswer answer = page.box.answer;

@@ -115,34 +115,3 @@ KeyboardState browser_keyboard_state(unsigned m) {
     s.scroll_lock_on = m & browser_scroll_lock;
     return s;
 }
-
-std::vector<std::string> browser_box_lines(const std::string& text) {
-    constexpr size_t width = 70;
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size() || lines.empty()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        while (line.size() > width) {
-            size_t cut = line.rfind(' ', width);
-            if (cut == std::string::npos || cut == 0) cut = width;
-            lines.push_back(line.substr(0, cut));
-            line.erase(0, line[cut] == ' ' ? cut + 1 : cut);
-        }
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
-
-BoxAnswer browser_box_answer(uint32_t code, BoxButtons buttons) {
-    const uint32_t c = code >= 'a' && code <= 'z' ? code - 32 : code;
-    if (buttons == BoxButtons::yes_no) {
-        if (c == key_enter || c == 'Y') return BoxAnswer::yes;
-        if (c == 'N') return BoxAnswer::no;
-        return BoxAnswer::failed;
-    }
-    if (c == key_enter || c == 'O' || c == key_escape || c == ' ') return BoxAnswer::ok;
-    return BoxAnswer::failed;
-}

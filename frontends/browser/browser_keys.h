@@ -1,13 +1,11 @@
-// The page's keys: a DOM KeyboardEvent's code and key become the runtime's key code, and a
-// message box's answer. Plain C++, so that the tables are tested natively.
+// The page's keys: a DOM KeyboardEvent's code and key become the runtime's key code. Plain
+// C++, so that the tables are tested natively.
 #pragma once
 
 #include "base/platform.h"
 
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
 
 // The runtime's code for a key: the keys that name no character (Enter, arrows, F-keys,
 // modifiers, locks) from KeyboardEvent.code, or its key name where the code is not one of
@@ -29,11 +27,3 @@ enum BrowserModifier : unsigned {
     browser_scroll_lock = 32,
 };
 KeyboardState browser_keyboard_state(unsigned modifiers);
-
-// A box's text as the lines drawn: its own line breaks kept, longer lines wrapped at a space so
-// that none is wider than 70 columns (a word longer than that is cut).
-std::vector<std::string> browser_box_lines(const std::string& text);
-
-// The answer a key gives to an open box: Enter the first button, Y and N a question's, O,
-// Escape and Space a notice's OK; BoxAnswer::failed when the key answers nothing.
-BoxAnswer browser_box_answer(uint32_t code, BoxButtons buttons);

@@ -1,8 +1,13 @@
 // The page's DOM keys as the runtime's keys.
 #include "frontends/browser/browser_keys.h"
 #include "input/keys.h"
+#include "runtime/box_rules.h"
+#include "tests/box_answer_cases.h"
 
 #include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
 
 namespace {
 
@@ -67,45 +72,23 @@ TEST(BrowserKeys, LockStatesComeFromTheModifierBits) {
     EXPECT_TRUE(s.scroll_lock_on);
 }
 
-TEST(BrowserBox, KeysAnswerAsInEveryFrontEnd) {
-    const struct {
-        uint32_t key;
-        BoxAnswer ok, yes_no;
-    } cases[] = {
-        {key_enter, BoxAnswer::ok, BoxAnswer::yes},
-        {'y', BoxAnswer::failed, BoxAnswer::yes},
-        {'Y', BoxAnswer::failed, BoxAnswer::yes},
-        {'n', BoxAnswer::failed, BoxAnswer::no},
-        {'o', BoxAnswer::ok, BoxAnswer::failed},
-        {key_escape, BoxAnswer::ok, BoxAnswer::failed},
-        {' ', BoxAnswer::ok, BoxAnswer::failed},
-        {'x', BoxAnswer::failed, BoxAnswer::failed},
-        {key_left_shift, BoxAnswer::failed, BoxAnswer::failed},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(browser_box_answer(c.key, BoxButtons::ok), c.ok) << c.key;
-        EXPECT_EQ(browser_box_answer(c.key, BoxButtons::yes_no), c.yes_no) << c.key;
+// The box table's keys as the page sends them: the page's key path ends in the shared rule.
+TEST(BrowserKeys, BoxesAnswerTheKeysOfEveryFrontEnd) {
+    for (const BoxAnswerCase& c : box_answer_cases) {
+        std::string code, key;
+        if (c.key == key_enter) {
+            code = key = "Enter";
+        } else if (c.key == key_escape) {
+            code = key = "Escape";
+        } else if (c.key == ' ') {
+            code = "Space", key = " ";
+        } else {
+            ASSERT_TRUE(c.key < 128 && std::isalpha(static_cast<int>(c.key))) << c.name;
+            key = std::string(1, static_cast<char>(c.key));
+            code = "Key" + std::string(1, static_cast<char>(std::toupper(static_cast<int>(c.key))));
+        }
+        EXPECT_EQ(box_answer_for_key(browser_key_code(code, key), c.buttons), c.answer) << c.name;
     }
-}
-
-TEST(BrowserBox, TextWrapsAtSeventyColumnsAndKeepsItsLineBreaks) {
-    const std::string word9 = "abcdefgh ";
-    std::string long_line;
-    for (int i = 0; i < 9; ++i)
-        long_line += word9; // 81 columns with the last space
-    const auto lines = browser_box_lines("Line:12\n" + long_line + "\nContinue?");
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], "Line:12");
-    // The eighth word would end at column 71: the break falls at the space before it.
-    EXPECT_EQ(lines[1], long_line.substr(0, 62));
-    EXPECT_EQ(lines[2], "abcdefgh abcdefgh ");
-    EXPECT_EQ(lines[3], "Continue?");
-
-    const auto cut = browser_box_lines(std::string(75, 'w'));
-    ASSERT_EQ(cut.size(), 2u);
-    EXPECT_EQ(cut[0].size(), 70u);
-    EXPECT_EQ(cut[1].size(), 5u);
-    EXPECT_EQ(browser_box_lines(""), std::vector<std::string>{""});
 }
 
 } // namespace
