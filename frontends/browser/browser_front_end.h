@@ -11,6 +11,8 @@ class BrowserFrontEnd : public FrontEnd {
     bool open() override { return true; }
     // Types the page's keys until the process ends around it.
     void run() override;
+    // The host thread, after each compose step: tells the page when there is a new picture.
+    void present() override;
     BoxAnswer message_box(const std::string& caption, const std::string& text,
                           BoxButtons buttons) override;
     KeyboardState keyboard_state() override;

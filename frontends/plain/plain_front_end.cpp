@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -65,6 +66,9 @@ bool PlainFrontEnd::open() {
     wake_read_ = pipe_fds[0];
     wake_write_ = pipe_fds[1];
     echoed_ = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    // A reader that went away (the end of a pipe closed) is told by the failed write instead:
+    // it ends the game in order, as a closed terminal does.
+    std::signal(SIGPIPE, SIG_IGN);
     kbd_set_read_hook(read_hook, this);
     return true;
 }
@@ -201,13 +205,9 @@ void PlainFrontEnd::answer_box(std::unique_lock<std::mutex>& hold) {
     reader_has_ = box.screen;
     if (!update.question.empty() && update.question_new) update.lines.push_back(update.question);
     update.question.clear();
-    std::string text = plain_render(update, ascii_);
-    text += box.caption + "\n";
-    // The last line of the text and the buttons make the question.
-    std::string body = box.text;
-    while (!body.empty() && body.back() == '\n')
-        body.pop_back();
-    text += body + (box.buttons == BoxButtons::ok ? " (Enter) " : " (y/n) ");
+    // The box's own text is the program's, in ASCII.
+    const std::string text =
+        plain_render(update, ascii_) + plain_box_text(box.caption, box.text, box.buttons);
     hold.unlock();
     put(text);
     for (;;) {
@@ -223,24 +223,16 @@ void PlainFrontEnd::answer_box(std::unique_lock<std::mutex>& hold) {
         }
         answered();
         const uint32_t key = plain_line_keys(line, PlainWait::key).front();
+        // Ctrl+Break ends the game at once, even from a box that holds the program.
         if (key == key_break) platform().exit_process(0);
-        std::optional<BoxAnswer> answer;
-        if (box.buttons == BoxButtons::ok) {
-            if (key == key_enter || key == key_escape || key == ' ' || key == 'o' || key == 'O')
-                answer = BoxAnswer::ok;
-        } else if (key == key_enter || key == 'y' || key == 'Y') {
-            answer = BoxAnswer::yes;
-        } else if (key == 'n' || key == 'N') {
-            answer = BoxAnswer::no;
-        }
-        if (answer) {
+        const BoxAnswer answer = plain_box_answer(line, box.buttons);
+        if (answer != BoxAnswer::failed) {
             hold.lock();
             box.answer = answer;
             changed_.notify_all();
             return;
         }
-        put(plain_refused_note({key}, ascii_) +
-            (box.buttons == BoxButtons::ok ? " (Enter) " : " (y/n) "));
+        put(plain_refused_note({key}, ascii_) + plain_box_question(box.buttons));
     }
 }
 
@@ -299,7 +291,10 @@ void PlainFrontEnd::put(const std::string& text) {
     while (done < text.size()) {
         const ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n <= 0) {
+            front_end_request_close();
+            return;
+        }
         done += static_cast<size_t>(n);
     }
     unterminated_ = text.back() != '\n';

@@ -5,6 +5,7 @@ would: write a line only once the question has been read. One case per run:
   golden:NAME         the golden game NAME, compared with the headless runner's transcript
   golden-ascii:NAME   the same with --ascii
   eof-title, eof-prompt, eof-box   end of input at the title, at a question, inside a box
+  reader-gone         the reader closes the output
   box                 an error box answered, a refused answer first
   refused             keys a question refuses are reported in words
   keys                single keys by character and by name, an empty line, a drain loop
@@ -88,6 +89,9 @@ class Plain:
             self.process.wait()
             raise Failure("the program did not end after its input did")
         self.errors = self.process.stderr.read().decode(errors="replace")
+        # A sanitizer's report does not change the exit code of a process that ends with _exit.
+        for report in ("ThreadSanitizer", "AddressSanitizer", "LeakSanitizer", "runtime error:"):
+            check(report not in self.errors, f"the program's standard error:\n{self.errors}")
         return code
 
     def kill(self):
@@ -260,6 +264,19 @@ def case_eof_box(a):
     check(text.endswith("\n"), "the last line is ended")
 
 
+def case_reader_gone(a):
+    """The reader closes its end of the output: the game ends in order."""
+    p = Plain([a.game, "--plain", "--no-sound"])
+    try:
+        p.wait_for(lambda t: t.endswith("Press any key when you're ready to go"), "the title")
+        p.process.stdout.close()
+        p.answer("x")
+        code = p.process.wait(timeout=LIMIT)
+    finally:
+        p.kill()
+    check(code == 0, f"exit code {code}")
+
+
 # ---- boxes, refused keys, single keys, pause ----
 
 def case_box(a):
@@ -410,7 +427,8 @@ def main():
     kind, _, name = a.case.partition(":")
     cases = {"eof-title": case_eof_title, "eof-prompt": case_eof_prompt,
              "eof-box": case_eof_box, "box": case_box, "refused": case_refused,
-             "keys": case_keys, "pause": case_pause, "bot": case_bot}
+             "keys": case_keys, "pause": case_pause, "bot": case_bot,
+             "reader-gone": case_reader_gone}
     try:
         if kind == "golden":
             case_golden(a, name, False)

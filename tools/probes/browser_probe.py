@@ -3,7 +3,7 @@
 event to the next picture drawn, p50/p95), and the game's CPU at a prompt (chromium's processes
 with the game minus the same with a blank page, over 10 s each). Read, never asserted.
 
-Usage: /usr/bin/python3 tools/probes/browser_probe.py PAGE_FOLDER [--keys N]
+Usage: /usr/bin/python3 tools/probes/browser_probe.py PAGE_FOLDER [--keys N] [--query ?sound=0]
 (Debian's python3, which has python3-websockets.)
 """
 import argparse
@@ -43,8 +43,9 @@ async def cpu_share(browser, seconds=10):
     return (group_cpu_seconds(browser.process.pid) - before) / (time.monotonic() - start) * 100
 
 
-async def probe(page, keys):
+async def probe(page, keys, query):
     server, url = page_driver.start_server(page)
+    url += query
     try:
         with page_driver.Browser() as browser:
             blank = await page_driver.Session.open(browser.endpoint, 'about:blank')
@@ -88,8 +89,9 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('page')
     parser.add_argument('--keys', type=int, default=200)
+    parser.add_argument('--query', default='', help='after the URL, such as ?sound=0')
     args = parser.parse_args()
-    load, lat, game, blank = asyncio.run(probe(args.page, args.keys))
+    load, lat, game, blank = asyncio.run(probe(args.page, args.keys, args.query))
     for name in ('road-of-the-risen.wasm', 'road-of-the-risen.js', 'road-of-the-risen.worker.js'):
         path = os.path.join(args.page, name)
         import gzip

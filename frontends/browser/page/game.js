@@ -36,10 +36,32 @@
   addEventListener('resize', fit);
   fit();
 
-  // The game's newest picture, once per display refresh; nothing is copied when it is unchanged.
-  function draw() {
+  // The game says when it has a new picture; it is taken at the next display refresh, so that a
+  // burst of pictures costs one copy.
+  let drawPending = false;
+  window.risenPictureReady = function () {
     if (!running) return;
-    const at = Module._browser_take_picture();
+    // A hidden page gets no display refreshes: the picture is taken all the same, so that
+    // the game can give back the memory of the frames it composed meanwhile.
+    if (document.hidden) {
+      hiddenPicture = Module._browser_take_picture() || hiddenPicture;
+      return;
+    }
+    if (drawPending) return;
+    drawPending = true;
+    requestAnimationFrame(draw);
+  };
+  let hiddenPicture = 0;
+  document.addEventListener('visibilitychange', function () {
+    if (document.hidden || !hiddenPicture || !running) return;
+    paint(hiddenPicture);
+    hiddenPicture = 0;
+  });
+  function draw() {
+    drawPending = false;
+    if (running) paint(Module._browser_take_picture());
+  }
+  function paint(at) {
     if (at) {
       const width = Module._browser_picture_width(), height = Module._browser_picture_height();
       if (canvas.width !== width || canvas.height !== height) {
@@ -54,7 +76,6 @@
       window.risenPictures = (window.risenPictures || 0) + 1;
       if (window.risenOnPicture) window.risenOnPicture();
     }
-    requestAnimationFrame(draw);
   }
 
   function modifiers(e) {
@@ -84,7 +105,7 @@
       running = true;
       note.textContent = '';
       canvas.focus();
-      requestAnimationFrame(draw);
+      window.risenPictureReady();
     },
     onExit: function (code) {
       running = false;
