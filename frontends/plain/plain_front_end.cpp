@@ -205,13 +205,9 @@ void PlainFrontEnd::answer_box(std::unique_lock<std::mutex>& hold) {
     reader_has_ = box.screen;
     if (!update.question.empty() && update.question_new) update.lines.push_back(update.question);
     update.question.clear();
-    std::string text = plain_render(update, ascii_);
-    text += box.caption + "\n";
-    // The last line of the text and the buttons make the question.
-    std::string body = box.text;
-    while (!body.empty() && body.back() == '\n')
-        body.pop_back();
-    text += body + (box.buttons == BoxButtons::ok ? " (Enter) " : " (y/n) ");
+    // The box's own text is the program's, in ASCII.
+    const std::string text =
+        plain_render(update, ascii_) + plain_box_text(box.caption, box.text, box.buttons);
     hold.unlock();
     put(text);
     for (;;) {
@@ -227,24 +223,16 @@ void PlainFrontEnd::answer_box(std::unique_lock<std::mutex>& hold) {
         }
         answered();
         const uint32_t key = plain_line_keys(line, PlainWait::key).front();
+        // Ctrl+Break ends the game at once, even from a box that holds the program.
         if (key == key_break) platform().exit_process(0);
-        std::optional<BoxAnswer> answer;
-        if (box.buttons == BoxButtons::ok) {
-            if (key == key_enter || key == key_escape || key == ' ' || key == 'o' || key == 'O')
-                answer = BoxAnswer::ok;
-        } else if (key == key_enter || key == 'y' || key == 'Y') {
-            answer = BoxAnswer::yes;
-        } else if (key == 'n' || key == 'N') {
-            answer = BoxAnswer::no;
-        }
-        if (answer) {
+        const BoxAnswer answer = plain_box_answer(line, box.buttons);
+        if (answer != BoxAnswer::failed) {
             hold.lock();
             box.answer = answer;
             changed_.notify_all();
             return;
         }
-        put(plain_refused_note({key}, ascii_) +
-            (box.buttons == BoxButtons::ok ? " (Enter) " : " (y/n) "));
+        put(plain_refused_note({key}, ascii_) + plain_box_question(box.buttons));
     }
 }
 

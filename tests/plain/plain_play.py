@@ -89,6 +89,9 @@ class Plain:
             self.process.wait()
             raise Failure("the program did not end after its input did")
         self.errors = self.process.stderr.read().decode(errors="replace")
+        # A sanitizer's report does not change the exit code of a process that ends with _exit.
+        for report in ("ThreadSanitizer", "AddressSanitizer", "LeakSanitizer", "runtime error:"):
+            check(report not in self.errors, f"the program's standard error:\n{self.errors}")
         return code
 
     def kill(self):
