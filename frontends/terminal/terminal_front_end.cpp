@@ -89,8 +89,6 @@ void on_continue(int) {
     errno = saved;
 }
 
-void on_stop(int);
-
 void install(int sig, void (*handler)(int), int flags) {
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
