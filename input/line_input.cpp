@@ -8,6 +8,7 @@
 #include "base/platform.h"
 #include "errors/errors.h"
 #include "input/keys.h"
+#include "screen/display_watch.h"
 #include "screen/print.h"
 #include "screen/text_screen.h"
 #include "values/rt_string.h"
@@ -148,7 +149,8 @@ struct LineEditor {
     bool whole_line = false;
     uint32_t level = 0; // the temporaries above it are the keyboard's, released after each poll
     int fields_shown = 1;
-    int pending_tabs = 0; // spaces still owed for a Tab
+    int pending_tabs = 0;  // spaces still owed for a Tab
+    bool unsettled = true; // the screen changed (the prompt, an echo) since the display heard
     // What the finish puts back.
     int32_t saved_switch = 0, saved_source = 0;
     uint8_t saved_visible = 0;
@@ -177,7 +179,7 @@ struct LineEditor {
 // the write page, two copies of the page (the snapshot to redraw from and a work page) are made,
 // the cursor is shown and the targets cleared. False after error 516 or 517.
 bool begin_line(LineEditor& ed, int count) {
-    ed.saved_switch = display_switch.exchange(1, std::memory_order_relaxed);
+    ed.saved_switch = display_switch.exchange(display_compose_always, std::memory_order_relaxed);
     ed.saved_source = txt_source_page_handle();
     ed.real_page = txt_write_page_handle();
     txt_set_source_page(ed.real_page);
@@ -227,6 +229,9 @@ bool next_key(LineEditor& ed, uint8_t& key) {
             --ed.pending_tabs;
             key = ' ';
         } else {
+            // What the last key changed (its echo) is shown now, not at the next composing.
+            if (ed.unsettled) display_settled();
+            ed.unsettled = false;
             host_sleep(10);
             RtString* k = kbd_inkey();
             const int32_t k_length = k->len;
@@ -235,6 +240,7 @@ bool next_key(LineEditor& ed, uint8_t& key) {
             if (stop_flag.load(std::memory_order_relaxed)) return false;
             if (k_length != 1) continue; // nothing typed, or an extended key
         }
+        ed.unsettled = true;
         return !stop_flag.load(std::memory_order_relaxed);
     }
 }
@@ -277,9 +283,9 @@ void finish_input(LineEditor& ed, int finish_line) {
     ed.page->cursor_visible = ed.saved_visible;
     txt_page_free(ed.snapshot);
     txt_page_free(ed.work);
-    if (ed.saved_switch == 0) {
-        display_switch.store(-1, std::memory_order_relaxed);
-        while (display_switch.load(std::memory_order_relaxed) != 0 &&
+    if (ed.saved_switch == display_compose_never) {
+        display_switch.store(display_compose_once_more, std::memory_order_relaxed);
+        while (display_switch.load(std::memory_order_relaxed) != display_compose_never &&
                !stop_flag.load(std::memory_order_relaxed))
             host_sleep(1);
     }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs to build and run (with --deb, also to build its
-# Debian package; with --browser, to build its page; with --test, to test).
+# Debian package; with --browser, to build its page; with --test, to test: the terminal tests
+# take Debian's vt100 and dumb terminfo entries from ncurses-base, and make an ISO-8859-1 locale
+# from the sources in locales).
 # Only missing packages are installed; apt is not touched when nothing is missing.
 set -euo pipefail
 
@@ -15,7 +17,8 @@ case "${1:-}" in
     --browser) packages+=("${browser_packages[@]}") ;;
     --test)
         packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils
-                   clang libclang-rt-14-dev python3 tmux desktop-file-utils "${deb_packages[@]}"
+                   clang libclang-rt-14-dev python3 tmux ncurses-base locales desktop-file-utils
+                   "${deb_packages[@]}"
                    lintian groff-base mandoc bash-completion fakeroot
                    "${browser_packages[@]}" chromium python3-websockets)
         ;;

@@ -6,6 +6,7 @@
 #include "base/flags.h"
 #include "frontends/browser/browser_keys.h"
 #include "input/keys.h"
+#include "runtime/box_rules.h"
 #include "screen/cp437.h"
 #include "screen/font_8x16.h"
 #include "screen/frame_ring.h"
@@ -59,39 +60,6 @@ struct Picture {
     uint32_t overlay = 0;
 };
 Picture picture;
-
-constexpr int box_wrap_columns = 70;
-
-std::vector<std::string> wrap(const std::string& text, size_t width) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string paragraph = text.substr(start, end - start);
-        while (paragraph.size() > width) {
-            size_t cut = paragraph.rfind(' ', width);
-            if (cut == std::string::npos || cut == 0) cut = width;
-            lines.push_back(paragraph.substr(0, cut));
-            paragraph.erase(0, paragraph[cut] == ' ' ? cut + 1 : cut);
-        }
-        lines.push_back(paragraph);
-        start = end + 1;
-    }
-    return lines;
-}
-
-// Enter takes the first button; Y and N answer a question; O, Escape and Space close a notice.
-BoxAnswer box_answer_for_key(uint32_t code, BoxButtons buttons) {
-    const uint32_t c = code >= 'a' && code <= 'z' ? code - 32 : code;
-    if (buttons == BoxButtons::yes_no) {
-        if (c == key_enter || c == 'Y') return BoxAnswer::yes;
-        if (c == 'N') return BoxAnswer::no;
-        return BoxAnswer::failed;
-    }
-    if (c == key_enter || c == 'O' || c == key_escape || c == ' ') return BoxAnswer::ok;
-    return BoxAnswer::failed;
-}
 
 void fill(Picture& p, int x, int y, int w, int h, uint32_t rgb) {
     for (int row = std::max(0, y); row < std::min(p.height, y + h); ++row) {
@@ -185,7 +153,7 @@ void BrowserFrontEnd::run() {
 BoxAnswer BrowserFrontEnd::message_box(const std::string& caption, const std::string& text,
                                        BoxButtons buttons) {
     std::unique_lock<std::mutex> hold(page.lock);
-    page.box = Box{true, wrap(text, box_wrap_columns), caption, buttons, BoxAnswer::failed, false};
+    page.box = Box{true, box_text_lines(text), caption, buttons, BoxAnswer::failed, false};
     page.overlay_version.fetch_add(1);
     page.changed.wait(hold, [] { return page.box.answered; });
     const BoxAnswer answer = page.box.answer;

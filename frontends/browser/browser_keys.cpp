@@ -4,7 +4,6 @@
 #include "screen/cp437.h"
 
 #include <array>
-#include <string>
 
 namespace {
 

@@ -1,5 +1,5 @@
-// The page's keys: a DOM KeyboardEvent's code and key become the runtime's key code, and a
-// message box's answer. Plain C++, so that the tables are tested natively.
+// The page's keys: a DOM KeyboardEvent's code and key become the runtime's key code. Plain
+// C++, so that the tables are tested natively.
 #pragma once
 
 #include "base/platform.h"

@@ -1,6 +1,7 @@
 #include "frontends/plain/plain_text.h"
 
 #include "input/keys.h"
+#include "runtime/box_rules.h"
 #include "screen/cp437.h"
 
 #include <algorithm>
@@ -210,6 +211,25 @@ std::vector<uint32_t> plain_line_keys(const std::string& line, PlainWait wait) {
     // The key after a Pause only ends the pause: a line that ends in one leaves the game paused.
     if (keys.empty() || keys.back() != key_pause) keys.push_back(key_enter);
     return keys;
+}
+
+const char* plain_box_question(BoxButtons buttons) {
+    return buttons == BoxButtons::ok ? " (Enter) " : " (y/n) ";
+}
+
+std::string plain_box_text(const std::string& caption, const std::string& text,
+                           BoxButtons buttons) {
+    std::vector<std::string> lines = box_text_lines(text);
+    while (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    std::string written = caption;
+    for (const std::string& line : lines)
+        written += "\n" + line;
+    return written + plain_box_question(buttons);
+}
+
+BoxAnswer plain_box_answer(const std::string& line, BoxButtons buttons) {
+    return box_answer_for_key(plain_line_keys(line, PlainWait::key).front(), buttons);
 }
 
 std::string plain_key_name(uint32_t code) {

@@ -3,6 +3,8 @@
 // functions, so that the stream's rules are tested apart from any process.
 #pragma once
 
+#include "base/platform.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,6 +59,15 @@ enum class PlainWait { line, key };
 // the code page lacks is typed as '?'); a key without a character is written by its name in
 // brackets ("[F1]", "[Up]", "[Escape]", "[Pause]", "[Break]" ...), any case.
 std::vector<uint32_t> plain_line_keys(const std::string& line, PlainWait wait);
+
+// A message box as text: the caption, the text in the box's own lines, and the buttons' question
+// at the end of the last line, left open for the answer.
+std::string plain_box_text(const std::string& caption, const std::string& text, BoxButtons buttons);
+// The buttons' question alone, asked again after an answer the box does not take.
+const char* plain_box_question(BoxButtons buttons);
+// The answer a line gives in a box (its first key, by the core's rule for boxes), or
+// BoxAnswer::failed when it answers nothing.
+BoxAnswer plain_box_answer(const std::string& line, BoxButtons buttons);
 
 // The bracketed name of a key ("[F1]"), or "" for a key that is typed as its character.
 std::string plain_key_name(uint32_t code);

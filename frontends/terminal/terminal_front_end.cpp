@@ -6,6 +6,7 @@
 
 #include "base/flags.h"
 #include "input/keys.h"
+#include "screen/display_watch.h"
 
 #include <curses.h>
 #include <fcntl.h>
@@ -44,6 +45,7 @@ std::atomic<bool> ascii_note{false};
 std::atomic<int> wake_fd{-1};
 std::atomic<bool> resized{false};
 std::atomic<bool> continued{false};
+TerminalFrontEnd* watching = nullptr;
 
 void wake_run() {
     const int fd = wake_fd.load();
@@ -86,8 +88,6 @@ void on_continue(int) {
     wake_run();
     errno = saved;
 }
-
-void on_stop(int);
 
 void install(int sig, void (*handler)(int), int flags) {
     struct sigaction action {};
@@ -198,6 +198,9 @@ bool TerminalFrontEnd::open() {
     start_colours();
 
     install(SIGWINCH, on_resize, SA_RESTART);
+    // Echoes go out right after the key poll that typed them, not at the composer's next step.
+    watching = this;
+    display_watch([] { watching->present(); });
     install_fatal_handlers();
 
     // Keys typed before the game started are the game's first keys, ahead of everything.
@@ -225,31 +228,49 @@ void TerminalFrontEnd::wake() {
     wake_run();
 }
 
+// Called on the host thread at each compose step and on the program thread at its key polls:
+// the page is compared with the newest frame in place (no copy, nothing allocated), and run()
+// is woken only when something visible changed.
 void TerminalFrontEnd::present() {
     if (composer_hold.load(std::memory_order_relaxed) != 0) return;
     ScreenPage* page = txt_display_page();
     if (page == nullptr || page->cells == nullptr || !page->is_text) return;
-    TerminalFrame frame;
-    frame.width = page->width;
-    frame.height = page->height;
-    const size_t count = static_cast<size_t>(frame.width) * frame.height;
-    frame.cells.resize(count);
-    bool blinking = false;
-    for (size_t i = 0; i < count; ++i) {
-        frame.cells[i] = cell_load(page->cells[i]);
-        blinking |= (frame.cells[i].attr & 0x80) != 0;
-    }
-    if (blinking) frame.blink_hidden = (frame_counter.load(std::memory_order_relaxed) & 8) == 0;
-    if (page->cursor_visible.load() != 0) {
-        const CursorCell cursor =
-            text_cursor_cell(page->cursor_col, page->cursor_row, page->pending_wrap, page->height);
-        frame.cursor_x = cursor.x;
-        frame.cursor_y = cursor.y;
-    }
     {
         std::lock_guard<std::mutex> hold(frame_lock_);
-        if (frame == latest_) return;
-        latest_ = std::move(frame);
+        TerminalFrame& f = latest_;
+        bool changed = false;
+        const size_t count = static_cast<size_t>(page->width) * page->height;
+        if (f.width != page->width || f.height != page->height || f.cells.size() != count) {
+            f.width = page->width;
+            f.height = page->height;
+            f.cells.assign(count, TextCell{});
+            changed = true;
+        }
+        bool blinking = false;
+        for (size_t i = 0; i < count; ++i) {
+            const TextCell cell = cell_load(page->cells[i]);
+            if (cell != f.cells[i]) {
+                f.cells[i] = cell;
+                changed = true;
+            }
+            blinking |= (cell.attr & 0x80) != 0;
+        }
+        const bool blink_hidden =
+            blinking && (frame_counter.load(std::memory_order_relaxed) & 8) == 0;
+        int cursor_x = -1, cursor_y = -1;
+        if (page->cursor_visible.load() != 0) {
+            const CursorCell cursor = text_cursor_cell(page->cursor_col, page->cursor_row,
+                                                       page->pending_wrap, page->height);
+            cursor_x = cursor.x;
+            cursor_y = cursor.y;
+        }
+        if (blink_hidden != f.blink_hidden || cursor_x != f.cursor_x || cursor_y != f.cursor_y) {
+            f.blink_hidden = blink_hidden;
+            f.cursor_x = cursor_x;
+            f.cursor_y = cursor_y;
+            changed = true;
+        }
+        if (!changed) return;
         frame_new_ = true;
     }
     wake();

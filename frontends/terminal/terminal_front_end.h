@@ -1,10 +1,11 @@
 // The terminal front end: the text screen drawn with ncursesw in the terminal the game was
 // started from, keys read from it, message boxes drawn over the screen.
 //
-// Threads: only the window thread (run) touches ncurses. The host thread's present() copies the
-// display page and wakes run() when something visible changed; message_box hands its box to
-// run() and waits for the answer; close() may come from any thread and gives the terminal back
-// with async-signal-safe calls only.
+// Threads: only the window thread (run) touches ncurses. present() takes the display page, on the
+// host thread at each compose step and on the program thread when it is about to wait for a key,
+// and wakes run() when something visible changed; message_box hands its box to run() and waits
+// for the answer; close() may come from any thread and gives the terminal back with
+// async-signal-safe calls only, without waiting for a terminal that does not read.
 #pragma once
 
 #include "frontends/terminal/terminal_tables.h"

@@ -245,6 +245,9 @@ int terminal_escape_delay(const char* escdelay) {
 
 void TerminalKeyDecoder::feed(const char* bytes, size_t n, int64_t now_ms,
                               std::vector<TerminalKey>& keys, TerminalAction& action) {
+    // Garbage comes in one burst: after a pause, what is typed is a key again.
+    if (skipping_ && now_ms - last_feed_ms_ >= escape_delay_ms_) skipping_ = false;
+    last_feed_ms_ = now_ms;
     pending_.append(bytes, n);
     decode(keys, action, false);
     if (!pending_.empty()) pending_since_ = now_ms;

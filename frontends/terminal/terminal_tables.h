@@ -72,6 +72,7 @@ class TerminalKeyDecoder {
     bool utf8_;
     std::string pending_;
     int64_t pending_since_ = 0;
-    // Dropping an overlong sequence up to its final byte.
+    // Dropping an overlong sequence up to its final byte (or a pause).
     bool skipping_ = false;
+    int64_t last_feed_ms_ = 0;
 };

@@ -1,8 +1,13 @@
 // The page's DOM keys as the runtime's keys.
 #include "frontends/browser/browser_keys.h"
 #include "input/keys.h"
+#include "runtime/box_rules.h"
+#include "tests/box_answer_cases.h"
 
 #include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
 
 namespace {
 
@@ -65,6 +70,25 @@ TEST(BrowserKeys, LockStatesComeFromTheModifierBits) {
     EXPECT_TRUE(s.caps_lock_on);
     EXPECT_FALSE(s.num_lock_on);
     EXPECT_TRUE(s.scroll_lock_on);
+}
+
+// The box table's keys as the page sends them: the page's key path ends in the shared rule.
+TEST(BrowserKeys, BoxesAnswerTheKeysOfEveryFrontEnd) {
+    for (const BoxAnswerCase& c : box_answer_cases) {
+        std::string code, key;
+        if (c.key == key_enter) {
+            code = key = "Enter";
+        } else if (c.key == key_escape) {
+            code = key = "Escape";
+        } else if (c.key == ' ') {
+            code = "Space", key = " ";
+        } else {
+            ASSERT_TRUE(c.key < 128 && std::isalpha(static_cast<int>(c.key))) << c.name;
+            key = std::string(1, static_cast<char>(c.key));
+            code = "Key" + std::string(1, static_cast<char>(std::toupper(static_cast<int>(c.key))));
+        }
+        EXPECT_EQ(box_answer_for_key(browser_key_code(code, key), c.buttons), c.answer) << c.name;
+    }
 }
 
 } // namespace

@@ -104,7 +104,7 @@ class Session:
         self.reader = asyncio.ensure_future(self._read())
 
     @classmethod
-    async def open(cls, endpoint, url):
+    async def open(cls, endpoint, url, init_script=None):
         socket = await websockets.connect(endpoint, max_size=64 * 1024 * 1024)
         s = cls(socket)
         target = await s.send('Target.createTarget', {'url': 'about:blank'}, browser=True)
@@ -114,6 +114,8 @@ class Session:
         s.target = target['targetId']
         await s.send('Page.enable')
         await s.send('Runtime.enable')
+        if init_script:
+            await s.send('Page.addScriptToEvaluateOnNewDocument', {'source': init_script})
         await s.send('Page.navigate', {'url': url})
         return s
 

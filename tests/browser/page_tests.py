@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """The game's page in headless chromium: the title, an outfit typed as keys up to the first
-status report (every screen on the way equal to the headless runner's transcript), keys that
-must not leave the page, leaving the page, a plain static host, and ./play --browser itself.
+status report (every screen on the way equal to the headless runner's transcript) with the
+fanfare's buffers without gaps, the canvas
+against the window's picture, keys that must not leave the page, leaving the page, a plain
+static host, and ./play --browser itself.
 
 Usage: page_tests.py PAGE_FOLDER GOLDEN_DIR
 """
 import asyncio
+import base64
 import os
 import re
 import signal
@@ -46,6 +49,18 @@ def script_lines(path):
 SCREEN = "window.risenScreenText && risenScreenText().replace(/\\n+$/, '')"
 
 
+# Every buffer the page's audio starts: when, for how long, and the audio clock at the call.
+AUDIO_HOOK = """
+window.risenSources = [];
+const risenStart = AudioBufferSourceNode.prototype.start;
+AudioBufferSourceNode.prototype.start = function (when) {
+  risenSources.push({when: when || 0, length: this.buffer ? this.buffer.duration : 0,
+                     now: this.context.currentTime});
+  return risenStart.apply(this, arguments);
+};
+"""
+
+
 class PageTest(unittest.TestCase):
     plain = False
 
@@ -54,7 +69,7 @@ class PageTest(unittest.TestCase):
             server, url = page_driver.start_server(PAGE, plain=self.plain)
             try:
                 with page_driver.Browser() as browser:
-                    session = await page_driver.Session.open(browser.endpoint, url)
+                    session = await page_driver.Session.open(browser.endpoint, url, AUDIO_HOOK)
                     try:
                         await body(session)
                     finally:
@@ -94,6 +109,20 @@ class IsolatedPage(PageTest):
             await self.play_outfit(s)
             self.assertTrue(await s.eval('window.crossOriginIsolated'))
             self.assertGreater(await s.eval('window.risenPictures'), 0)
+            # The fanfare before the trip (26 ticks, about 1.43 s) went out as buffers, each
+            # starting where the one before it ends.
+            # It plays on after the report is shown.
+            await s.wait_for('risenSources.reduce((t, x) => t + x.length, 0) >= 1.42', 30,
+                             'the whole fanfare')
+            await asyncio.sleep(0.5)
+            sources = await s.eval('risenSources')
+            self.assertGreaterEqual(len(sources), 10, sources)
+            starts = [x['when'] or x['now'] for x in sources]
+            for i in range(1, len(sources)):
+                gap = starts[i] - (starts[i - 1] + sources[i - 1]['length'])
+                self.assertLess(abs(gap), 0.001, f'buffer {i}: {gap * 1000:.1f} ms apart')
+            total = sum(x['length'] for x in sources)
+            self.assertTrue(1.42 <= total <= 1.6, f'{total:.3f} s of sound')
         self.run_page(body)
 
     def test_keys_the_game_uses_do_not_leave_the_page(self):
@@ -130,6 +159,60 @@ class IsolatedPage(PageTest):
             await s.wait_for('window.risenExitCode !== undefined', 60, 'the end of the program')
             self.assertEqual(await s.eval('window.risenExitCode'), 0)
             self.assertIn('Play again', await s.eval("document.getElementById('note').innerText"))
+        self.run_page(body)
+
+
+def read_ppm(path):
+    """A binary PPM as (width, height, RGB bytes)."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    fields = data.split(maxsplit=4)
+    assert fields[0] == b'P6' and fields[3] == b'255', path
+    return int(fields[1]), int(fields[2]), fields[4]
+
+
+CANVAS_PIXELS = """(function () {
+  const c = document.getElementById('screen');
+  const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  let s = '';
+  for (let i = 0; i < d.length; i += 0x8000)
+    s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+  return [c.width, c.height, btoa(s)];
+})()"""
+
+
+class WindowPicture(PageTest):
+    """The canvas against the window's own picture of the same game (probe-screenshot's: the
+    title left with Space, an outfit, the shooting rank, the first status report's question)."""
+
+    def test_canvas_shows_the_windows_picture(self):
+        path = os.environ.get('RISEN_WINDOW_PICTURE')
+        if not path:
+            self.skipTest('RISEN_WINDOW_PICTURE names no picture of the window (./test makes one)')
+        width, height, window = read_ppm(path)
+        question = 'Would you like to (1) hunt or (2) continue on? '
+
+        async def body(s):
+            await self.reach_title(s)
+            await s.type_text(' ')
+            await s.wait_for("risenScreenText().includes('pay for a team of oxen')", 60)
+            await s.type_text('120\n80\n30\n50\n40\n2\n')
+            text = await s.wait_for(f"risenScreenText().includes({question.strip()!r}) && "
+                                    "risenScreenText()", 60, 'the status report')
+            # The last picture drawn is the newest one composed.
+            await asyncio.sleep(1)
+            w, h, pixels = await s.eval(CANVAS_PIXELS)
+            self.assertEqual((w, h), (width, height))
+            canvas = base64.b64decode(pixels)
+            row = next(i for i, line in enumerate(text.split('\n'))
+                       if line.startswith(question.strip()))
+            cursor = (len(question), row)
+            differing = set()
+            for i in range(w * h):
+                if canvas[i * 4:i * 4 + 3] != window[i * 3:i * 3 + 3]:
+                    differing.add(((i % w) // 8, (i // w) // 16))
+            # Only the blinking cursor's cell may differ.
+            self.assertLessEqual(differing, {cursor})
         self.run_page(body)
 
 

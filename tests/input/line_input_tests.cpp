@@ -7,6 +7,7 @@
 #include "base/platform_virtual.h"
 #include "errors/errors.h"
 #include "input/keys.h"
+#include "screen/display_watch.h"
 #include "screen/print.h"
 #include "screen/text_screen.h"
 #include "tests/flags_fixture.h"
@@ -97,6 +98,35 @@ class LineInput : public VirtualWorld {
     std::function<void()> on_wait;
     bool used_all_keys = false;
 };
+
+// A front end that draws cells hears of each echo before the routine waits for the next key, so
+// that the echo does not wait for the composer's cadence.
+TEST_F(LineInput, a_display_listener_hears_every_echo_before_the_routine_waits_again) {
+    static std::vector<std::string> heard;
+    heard.clear();
+    // What the player sees: the display page's first row.
+    static const auto shown = [] {
+        ScreenPage* p = txt_display_page();
+        std::string s;
+        for (int col = 1; col <= p->width; ++col)
+            s += static_cast<char>(cell_load(p->cell(1, col)).code);
+        return s.substr(0, s.find_last_not_of(' ') + 1);
+    };
+    display_watch([] { heard.push_back(shown()); });
+    float value = 0;
+    vars[1] = {inp_type_single, &value};
+    txt_print(rts_from_text("? "), 0);
+    std::vector<std::string> shown_unheard;
+    on_wait = [&] {
+        if (heard.empty() || heard.back() != shown()) shown_unheard.push_back(shown());
+    };
+    run(Script().text("12").key(bs).text("3").key(enter));
+    display_watch(nullptr);
+    EXPECT_TRUE(shown_unheard.empty()) << testing::PrintToString(shown_unheard);
+    for (const char* line : {"? 1", "? 12", "? 13"})
+        EXPECT_NE(std::find(heard.begin(), heard.end(), line), heard.end())
+            << line << " in " << testing::PrintToString(heard);
+}
 
 struct TypedCase {
     const char* typed;

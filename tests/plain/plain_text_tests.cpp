@@ -2,6 +2,7 @@
 // keys are said.
 #include "frontends/plain/plain_text.h"
 #include "input/keys.h"
+#include "tests/box_answer_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,32 @@ TEST(PlainRefusedNote, refused_keys_are_said_in_words) {
               "(not accepted: x, space, Ctrl+A, [F1], [Escape])");
     EXPECT_EQ(plain_refused_note({130}, false), "(not accepted: é)");
     EXPECT_EQ(plain_refused_note({130}, true), "(not accepted: e)");
+}
+
+TEST(PlainBox, written_in_the_boxs_lines_with_the_buttons_question_last) {
+    EXPECT_EQ(plain_box_text("Unhandled Error #5", "Line:60\nIllegal function call\nContinue?",
+                             BoxButtons::yes_no),
+              "Unhandled Error #5\nLine:60\nIllegal function call\nContinue? (y/n) ");
+    // A long line is broken as every front end's box breaks it.
+    const std::string word = "abcdefghi ";
+    std::string long_line;
+    for (int i = 0; i < 8; ++i)
+        long_line += word;
+    long_line.pop_back();
+    EXPECT_EQ(plain_box_text("Note", long_line, BoxButtons::ok),
+              "Note\n" + long_line.substr(0, 69) + "\n" + long_line.substr(70) + " (Enter) ");
+}
+
+TEST(PlainBox, a_line_answers_a_box_as_its_key_does_in_every_front_end) {
+    for (const BoxAnswerCase& c : box_answer_cases) {
+        // The line a reader types for the key: its name, its character, or nothing for Enter.
+        std::string line = plain_key_name(c.key);
+        if (c.key == key_enter)
+            line = "";
+        else if (line.empty())
+            line = std::string(1, static_cast<char>(c.key));
+        EXPECT_EQ(plain_box_answer(line, c.buttons), c.answer) << c.name;
+    }
 }
 
 } // namespace

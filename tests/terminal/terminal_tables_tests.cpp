@@ -291,6 +291,13 @@ TEST(TerminalKeys, an_endless_sequence_is_dropped_as_garbage_and_what_waits_stay
     d.feed("~a\x1b[A", 5, 0, keys, action);
     EXPECT_EQ(keys, (std::vector<TerminalKey>{plain('a'), plain(key_arrow_up)}));
     EXPECT_EQ(d.pending(), 0u);
+    // Garbage that never ends ends with a pause: the next key typed is a key.
+    keys.clear();
+    d.feed("\x1b[", 2, 1000, keys, action);
+    for (int i = 0; i < 10; ++i)
+        d.feed(digits.data(), digits.size(), 1000, keys, action);
+    d.feed("5", 1, 3000, keys, action);
+    EXPECT_EQ(keys, std::vector<TerminalKey>{plain('5')});
     // The longest real sequences still decode.
     keys.clear();
     const std::string mouse = "\x1b[<65;1000;1000M";

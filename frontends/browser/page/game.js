@@ -12,15 +12,21 @@
   let running = false;
   let image = null;
 
-  if (!window.crossOriginIsolated && 'serviceWorker' in navigator) {
+  // Once the service worker is active, the next load of the page goes through it. A few
+  // loads at most: a browser that still does not isolate the page is told so below.
+  if (window.crossOriginIsolated) {
+    sessionStorage.removeItem('risen-reloads');
+  } else if ('serviceWorker' in navigator) {
     navigator.serviceWorker.register('sw.js').then(function () {
-      if (!navigator.serviceWorker.controller && !sessionStorage.getItem('risen-reloaded')) {
-        sessionStorage.setItem('risen-reloaded', '1');
+      return navigator.serviceWorker.ready;
+    }).then(function () {
+      const reloads = Number(sessionStorage.getItem('risen-reloads') || 0);
+      if (reloads < 3) {
+        sessionStorage.setItem('risen-reloads', String(reloads + 1));
         location.reload();
+      } else {
+        note.textContent = 'This browser did not isolate the page, which the game needs.';
       }
-    });
-    navigator.serviceWorker.addEventListener('controllerchange', function () {
-      if (!window.crossOriginIsolated) location.reload();
     });
   }
 
@@ -40,14 +46,28 @@
   // burst of pictures costs one copy.
   let drawPending = false;
   window.risenPictureReady = function () {
-    if (drawPending || !running) return;
+    if (!running) return;
+    // A hidden page gets no display refreshes: the picture is taken all the same, so that
+    // the game can give back the memory of the frames it composed meanwhile.
+    if (document.hidden) {
+      hiddenPicture = Module._browser_take_picture() || hiddenPicture;
+      return;
+    }
+    if (drawPending) return;
     drawPending = true;
     requestAnimationFrame(draw);
   };
+  let hiddenPicture = 0;
+  document.addEventListener('visibilitychange', function () {
+    if (document.hidden || !hiddenPicture || !running) return;
+    paint(hiddenPicture);
+    hiddenPicture = 0;
+  });
   function draw() {
     drawPending = false;
-    if (!running) return;
-    const at = Module._browser_take_picture();
+    if (running) paint(Module._browser_take_picture());
+  }
+  function paint(at) {
     if (at) {
       const width = Module._browser_picture_width(), height = Module._browser_picture_height();
       if (canvas.width !== width || canvas.height !== height) {
