@@ -10,6 +10,9 @@ class FrontEndPlatform : public Platform {
     FrontEndPlatform(FrontEnd& front_end, Platform& base) : front_end_(front_end), base_(base) {}
     int64_t clock_ms() override { return base_.clock_ms(); }
     void sleep_ms(int ms) override { base_.sleep_ms(ms); }
+    void wait_ms(int ms, WakeSignal& signal, bool (*ready)()) override {
+        base_.wait_ms(ms, signal, ready);
+    }
     bool local_time(LocalTime& out) override { return base_.local_time(out); }
     // A box the front end cannot show goes to standard error (message_box_fallback).
     BoxAnswer message_box(const std::string& caption, const std::string& text,
