@@ -61,9 +61,8 @@ void print_help(FILE* out) {
                "  --version      show the version and exit\n"
                "\n"
                "Without --window, --terminal or --plain the game opens a window when a graphical\n"
-               "display answers, and otherwise plays in the terminal it was started from.\n"
-               "-display HOST:0 names the display to open; other options of the window library\n"
-               "are passed on to it.\n",
+               "display answers, and otherwise plays in the terminal it was started from. Options\n"
+               "of the window library (such as -display HOST:0) are passed on to it.\n",
                out);
 }
 
