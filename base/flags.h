@@ -23,12 +23,22 @@ inline std::atomic<uint32_t> exit_request{0};
 constexpr uint32_t exit_request_terminate = 2;
 // Bit 0: the program thread has parked. Writer: program_thread_stop. Reader: host_shutdown.
 inline std::atomic<uint32_t> threads_finished{0};
-// 1 compose every cycle, 0 never, -1 once more. Writers: line input, the end prompt, and the
-// composer (-1 -> 0). Reader: host_loop.
-inline std::atomic<int32_t> display_switch{1};
-// 0 free, 1 a page rebuild asks the composer to stand still, 2 the composer has answered.
-// Writers: page re-creation (1, 0) and compose_frame (2).
-inline std::atomic<int32_t> composer_hold{0};
+// Whether the host cycle composes. Writers: line input, the end prompt, and the composer
+// (once_more -> never). Reader: host_loop.
+enum DisplaySwitch : int32_t {
+    display_compose_never = 0,
+    display_compose_always = 1,
+    display_compose_once_more = -1,
+};
+inline std::atomic<int32_t> display_switch{display_compose_always};
+// The handshake that keeps the composer away from a page rebuild. Writers: page re-creation
+// (asked, free) and compose_frame (granted).
+enum ComposerHold : int32_t {
+    composer_free = 0,
+    composer_hold_asked = 1,   // a page rebuild asks the composer to stand still
+    composer_hold_granted = 2, // the composer has answered and stands still
+};
+inline std::atomic<int32_t> composer_hold{composer_free};
 // Counts compose cycles; bit 3 is the blink and cursor phase. Writer: host_loop.
 inline std::atomic<uint32_t> frame_counter{0};
 // Set once the program and host threads run: page rebuilds must take composer_hold from then.
@@ -42,8 +52,8 @@ inline void process_flags_reset() {
     pause_flag = 0;
     exit_request = 0;
     threads_finished = 0;
-    display_switch = 1;
-    composer_hold = 0;
+    display_switch = display_compose_always;
+    composer_hold = composer_free;
     frame_counter = 0;
     workers_running = 0;
 }

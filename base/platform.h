@@ -17,6 +17,18 @@ struct KeyboardState {
     bool left_alt = false, right_alt = false;
 };
 
+// The process's exit codes.
+enum ExitCode : int {
+    exit_ok = 0,
+    // The front end cannot run here (it said why on standard error).
+    exit_cannot_open = 1,
+    // No audio output device, or no context on it.
+    exit_no_audio_device = 111,
+    exit_no_audio_context = 222,
+    // The composer found the slot it was about to write still holding a frame.
+    exit_frame_slot_busy = 9090,
+};
+
 struct LocalTime {
     int hour = 0, minute = 0, second = 0;
 };

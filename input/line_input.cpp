@@ -179,7 +179,7 @@ struct LineEditor {
 // the write page, two copies of the page (the snapshot to redraw from and a work page) are made,
 // the cursor is shown and the targets cleared. False after error 516 or 517.
 bool begin_line(LineEditor& ed, int count) {
-    ed.saved_switch = display_switch.exchange(1, std::memory_order_relaxed);
+    ed.saved_switch = display_switch.exchange(display_compose_always, std::memory_order_relaxed);
     ed.saved_source = txt_source_page_handle();
     ed.real_page = txt_write_page_handle();
     txt_set_source_page(ed.real_page);
@@ -283,9 +283,9 @@ void finish_input(LineEditor& ed, int finish_line) {
     ed.page->cursor_visible = ed.saved_visible;
     txt_page_free(ed.snapshot);
     txt_page_free(ed.work);
-    if (ed.saved_switch == 0) {
-        display_switch.store(-1, std::memory_order_relaxed);
-        while (display_switch.load(std::memory_order_relaxed) != 0 &&
+    if (ed.saved_switch == display_compose_never) {
+        display_switch.store(display_compose_once_more, std::memory_order_relaxed);
+        while (display_switch.load(std::memory_order_relaxed) != display_compose_never &&
                !stop_flag.load(std::memory_order_relaxed))
             host_sleep(1);
     }

@@ -63,10 +63,49 @@ void print_help(FILE* out) {
                out);
 }
 
-// Reads the command line; exits for --help, --version and mistakes.
-Options parse_options(int argc, char** argv) {
-    Options o;
-    o.window_argv.push_back(argv[0]);
+[[noreturn]] void usage_error() {
+    std::fputs("Try 'road-of-the-risen --help'.\n", stderr);
+    std::exit(2);
+}
+
+// Single-dash words are the window library's X options (-display, -geometry, -sync ...):
+// getopt_long_only would take them for ours, so they are set aside first, into window_argv.
+// Returns the words that are left for us, program name first, null-terminated.
+std::vector<char*> set_aside_x_options(int argc, char** argv, Options& o) {
+    std::vector<char*> ours{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const bool x_option = argv[i][0] == '-' && argv[i][1] != '-' && argv[i][1] != '\0';
+        if (!x_option) {
+            ours.push_back(argv[i]);
+            continue;
+        }
+        o.window_argv.push_back(argv[i]);
+        // The X options that take a value.
+        static const char* const with_value[] = {"-display", "-geometry"};
+        for (const char* name : with_value)
+            if (std::strcmp(argv[i], name) == 0 && i + 1 < argc) o.window_argv.push_back(argv[++i]);
+    }
+    ours.push_back(nullptr);
+    return ours;
+}
+
+void read_scale(const char* value, Options& o) {
+    char* end = nullptr;
+    const long n = std::strtol(value, &end, 10);
+    if (std::strcmp(value, "auto") == 0) {
+        o.scale_auto = true;
+    } else if (end != value && *end == '\0' && n >= 1 && n <= 4) {
+        o.scale = static_cast<int>(n);
+        o.scale_auto = false;
+    } else {
+        std::fprintf(stderr, "road-of-the-risen: --scale takes 1, 2, 3, 4 or auto, not %s\n",
+                     value);
+        usage_error();
+    }
+}
+
+// Our long options, in order; exits for --help, --version and unknown options.
+void read_long_options(std::vector<char*>& ours, Options& o) {
     enum {
         opt_window = 256,
         opt_terminal,
@@ -88,23 +127,7 @@ Options parse_options(int argc, char** argv) {
         {"version", no_argument, nullptr, opt_version},
         {nullptr, 0, nullptr, 0},
     };
-    // Single-dash words are the window library's X options (-display, -geometry, -sync ...):
-    // getopt_long_only would take them for ours, so they are set aside first.
-    std::vector<char*> ours{argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        const bool x_option = argv[i][0] == '-' && argv[i][1] != '-' && argv[i][1] != '\0';
-        if (!x_option) {
-            ours.push_back(argv[i]);
-            continue;
-        }
-        o.window_argv.push_back(argv[i]);
-        // The X options that take a value.
-        static const char* const with_value[] = {"-display", "-geometry"};
-        for (const char* name : with_value)
-            if (std::strcmp(argv[i], name) == 0 && i + 1 < argc) o.window_argv.push_back(argv[++i]);
-    }
-    ours.push_back(nullptr);
-    int count = static_cast<int>(ours.size()) - 1;
+    const int count = static_cast<int>(ours.size()) - 1;
     opterr = 1;
     for (;;) {
         const int c = getopt_long(count, ours.data(), "", long_options, nullptr);
@@ -115,41 +138,25 @@ Options parse_options(int argc, char** argv) {
         case opt_plain: o.front_end = Choice::plain; break;
         case opt_ascii: o.ascii = true; break;
         case opt_no_sound: o.no_sound = true; break;
-        case opt_scale: {
-            char* end = nullptr;
-            const long n = std::strtol(optarg, &end, 10);
-            if (std::strcmp(optarg, "auto") == 0) {
-                o.scale_auto = true;
-            } else if (end != optarg && *end == '\0' && n >= 1 && n <= 4) {
-                o.scale = static_cast<int>(n);
-                o.scale_auto = false;
-            } else {
-                std::fprintf(stderr,
-                             "road-of-the-risen: --scale takes 1, 2, 3, 4 or auto, not %s\nTry "
-                             "'road-of-the-risen --help'.\n",
-                             optarg);
-                std::exit(2);
-            }
-            break;
-        }
+        case opt_scale: read_scale(optarg, o); break;
         case opt_help: print_help(stdout); std::exit(0);
         case opt_version: std::puts("road-of-the-risen " RISEN_VERSION); std::exit(0);
-        default: std::fputs("Try 'road-of-the-risen --help'.\n", stderr); std::exit(2);
+        default: usage_error();
         }
     }
     if (optind < count) {
-        std::fprintf(stderr,
-                     "road-of-the-risen: unexpected argument %s\nTry 'road-of-the-risen "
-                     "--help'.\n",
+        std::fprintf(stderr, "road-of-the-risen: unexpected argument %s\n",
                      ours[static_cast<size_t>(optind)]);
-        std::exit(2);
+        usage_error();
     }
-    if (o.ascii && o.front_end != Choice::plain) {
-        std::fputs("road-of-the-risen: --ascii goes with --plain\nTry 'road-of-the-risen "
-                   "--help'.\n",
-                   stderr);
-        std::exit(2);
-    }
+}
+
+// Reads the command line; exits for --help, --version and mistakes.
+Options parse_options(int argc, char** argv) {
+    Options o;
+    o.window_argv.push_back(argv[0]);
+    std::vector<char*> ours = set_aside_x_options(argc, argv, o);
+    read_long_options(ours, o);
     o.window_argv.push_back(nullptr);
     return o;
 }

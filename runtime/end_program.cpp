@@ -32,7 +32,7 @@ void host_end_program() {
     // A key pressed before the prompt appeared must not answer it.
     while (key_waiting())
         host_sleep(0);
-    display_switch.store(1, std::memory_order_relaxed);
+    display_switch.store(display_compose_always, std::memory_order_relaxed);
     display_settled();
     for (;;) {
         // The same poll as line input's: a key is taken within 10 ms, and the wait stays idle.

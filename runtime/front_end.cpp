@@ -1,4 +1,5 @@
 #include "runtime/front_end.h"
+#include "runtime/front_end_platform.h"
 
 #include "base/flags.h"
 #include "sound/sound.h"
@@ -28,5 +29,6 @@ void FrontEndPlatform::exit_process(int code) {
     front_end_.close();
     // Said only now, so that it is not lost on a screen the front end gave back.
     if (const char* note = snd_silent_note()) std::fputs(note, stderr);
-    PosixPlatform::exit_process(code);
+    base_.exit_process(code);
+    __builtin_unreachable();
 }

@@ -6,7 +6,6 @@
 #pragma once
 
 #include "base/platform.h"
-#include "base/platform_posix.h"
 
 class FrontEnd {
   public:
@@ -38,18 +37,3 @@ void front_end_request_close();
 // does not wait for a player to answer an open error box (a system shutting down must not wait
 // for someone who is not there). Safe in a signal handler.
 void front_end_request_termination();
-
-// The operating system with a front end's message boxes and keyboard state, and its close()
-// on every exit. A box the front end cannot show is written to standard error and answered
-// BoxAnswer::failed (an error's question then counts as not answered, and the game goes on).
-class FrontEndPlatform : public PosixPlatform {
-  public:
-    explicit FrontEndPlatform(FrontEnd& front_end) : front_end_(front_end) {}
-    BoxAnswer message_box(const std::string& caption, const std::string& text,
-                          BoxButtons buttons) override;
-    KeyboardState keyboard_state() override { return front_end_.keyboard_state(); }
-    [[noreturn]] void exit_process(int code) override;
-
-  private:
-    FrontEnd& front_end_;
-};

@@ -5,30 +5,12 @@
 #include "base/platform.h"
 #include "base/program_thread.h"
 #include "errors/errors.h"
-#include "input/keys.h"
-#include "runtime/program.h"
+#include "runtime/front_end_platform.h"
 #include "runtime/runtime.h"
 #include "screen/compose.h"
-#include "screen/frame_ring.h"
-#include "screen/text_screen.h"
 #include "sound/sound.h"
-#include "values/rt_string.h"
 
 #include <thread>
-
-namespace {
-
-void sync_lock(uint32_t code, bool os_on) {
-    if (os_on == is_held(code)) return;
-    if (os_on) {
-        key_down(code);
-    } else {
-        key_up(code);
-    }
-    kbd_refresh_status();
-}
-
-} // namespace
 
 void host_enter_program_folder() {
     std::string path = platform().program_path();
@@ -36,39 +18,6 @@ void host_enter_program_folder() {
     if (cut == std::string::npos) return;
     path.resize(cut == 0 ? 1 : cut);
     platform().change_directory(path);
-}
-
-void host_seed_keyboard() {
-    const KeyboardState os = platform().keyboard_state();
-    if (os.scroll_lock_on) kbd_held_add(key_scroll_lock_on);
-    const struct {
-        bool down;
-        uint32_t code;
-    } keys[] = {
-        {os.scroll_lock_held, key_scroll_lock}, {os.left_shift, key_left_shift},
-        {os.right_shift, key_right_shift},      {os.left_ctrl, key_left_ctrl},
-        {os.right_ctrl, key_right_ctrl},        {os.left_alt, key_left_alt},
-        {os.right_alt, key_right_alt},          {os.caps_lock_on, key_caps_lock},
-        {os.num_lock_on, key_num_lock},
-    };
-    for (const auto& k : keys) {
-        if (k.down) key_down(k.code);
-    }
-    kbd_refresh_status();
-}
-
-void host_sync_lock_keys() {
-    const KeyboardState os = platform().keyboard_state();
-    if (os.scroll_lock_on != is_held(key_scroll_lock_on)) {
-        if (os.scroll_lock_on) {
-            kbd_held_add(key_scroll_lock_on);
-        } else {
-            kbd_held_remove(key_scroll_lock_on);
-        }
-        kbd_refresh_status();
-    }
-    sync_lock(key_caps_lock, os.caps_lock_on);
-    sync_lock(key_num_lock, os.num_lock_on);
 }
 
 void program_thread_main(ProgramEntry program) {
@@ -92,7 +41,7 @@ void host_shutdown() {
         host_sleep(16);
     }
     snd_close();
-    platform().exit_process(0);
+    platform().exit_process(exit_ok);
     __builtin_unreachable();
 }
 
@@ -104,13 +53,17 @@ void host_loop() {
     bool parity = false;
     for (;;) {
         if (exit_request.load(std::memory_order_relaxed)) break;
+        // About 16 ms a cycle: the sound is fed about 60 times a second and a frame composed
+        // about 30 times, so that a blink phase of 8 frames lasts about a quarter second. Two
+        // sleeps, as the game always made them, so that a run on the virtual clock waits alike.
         host_sleep(15);
         host_sleep(1);
         if (end_flag.load(std::memory_order_relaxed)) break;
         snd_stream_service();
         parity = !parity;
         if (parity) {
-            if (display_switch.load(std::memory_order_relaxed) != 0) compose_frame();
+            if (display_switch.load(std::memory_order_relaxed) != display_compose_never)
+                compose_frame();
             if (front_end) front_end->present();
             frame_counter.fetch_add(1, std::memory_order_relaxed);
         } else {
@@ -122,11 +75,11 @@ void host_loop() {
 }
 
 void host_main(FrontEnd& chosen, AudioDevice& audio, ProgramEntry program) {
-    static FrontEndPlatform system(chosen);
+    static FrontEndPlatform system(chosen, platform());
     system.start_process(front_end_request_termination);
     static Runtime runtime(system, audio);
     front_end = &chosen;
-    if (!runtime.start(&chosen)) platform().exit_process(1);
+    if (!runtime.start(&chosen)) platform().exit_process(exit_cannot_open);
 
     std::thread(program_thread_main, program).detach();
     workers_running.store(1, std::memory_order_relaxed);

@@ -16,15 +16,8 @@
 #include "screen/text_screen.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
-
-// Where pages can be asked of the system directly (and given back to it), frames take them.
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
-#include <sys/mman.h>
-#define RISEN_FRAME_PAGES 1
-#endif
 
 namespace {
 
@@ -87,32 +80,10 @@ struct ComposeState {
 };
 ComposeState state;
 
-// A composer_hold of 1 (a page rebuild waiting) is answered with 2.
+// A page rebuild waiting is answered: the composer stands still.
 void answer_hold() {
-    int32_t asked = 1;
-    composer_hold.compare_exchange_strong(asked, 2, std::memory_order_acq_rel);
-}
-
-// Frame pixels come straight from the system and go straight back: a megabyte frame freed into
-// the C library's heap would stay part of the process, and switching the whole heap to mmap
-// would slow the renderer's own large buffers on every frame. Elsewhere the heap serves.
-uint32_t* frame_pixels_alloc(int64_t bytes) {
-#ifdef RISEN_FRAME_PAGES
-    void* p = mmap(nullptr, static_cast<size_t>(bytes), PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return p == MAP_FAILED ? nullptr : static_cast<uint32_t*>(p);
-#else
-    return static_cast<uint32_t*>(std::malloc(static_cast<size_t>(bytes)));
-#endif
-}
-
-void frame_pixels_free(FrameSlot& slot) {
-#ifdef RISEN_FRAME_PAGES
-    if (slot.pixels) munmap(slot.pixels, static_cast<size_t>(slot.byte_size));
-#else
-    std::free(slot.pixels);
-#endif
-    slot.pixels = nullptr;
+    int32_t asked = composer_hold_asked;
+    composer_hold.compare_exchange_strong(asked, composer_hold_granted, std::memory_order_acq_rel);
 }
 
 bool among_four_most_recent(int32_t n, int32_t last) {
@@ -230,7 +201,7 @@ FrameChanges detect_changes(const PageView& v, int frame_width, int frame_height
 bool take_slot(FrameRing& ring, int32_t s, int32_t last, int32_t& oldest, int frame_width,
                int frame_height) {
     FrameSlot& slot = ring.slot(s);
-    if (slot.pixels) platform().exit_process(9090);
+    if (slot.pixels) platform().exit_process(exit_frame_slot_busy);
     const int64_t byte_size = static_cast<int64_t>(frame_width) * frame_height * 4;
     slot.frame_width = frame_width;
     slot.frame_height = frame_height;
@@ -309,7 +280,7 @@ void compose_text_page(const ScreenPage& page) {
     ring.oldest_frame.store(oldest, std::memory_order_relaxed);
 
     // A full ring waits for the presentation to catch up.
-    if (last + 1 == (oldest == 1 ? 65 : oldest)) return;
+    if (last + 1 == (oldest == 1 ? frame_ring_size + 1 : oldest)) return;
 
     PageView& v = state.view;
     read_page(page, v);
@@ -330,26 +301,7 @@ void compose_text_page(const ScreenPage& page) {
     publish(ring, s, oldest);
 }
 
-FrameRing ring_storage;
-
 } // namespace
-
-FrameRing& frame_ring() {
-    return ring_storage;
-}
-
-void frame_ring_clear() {
-    for (int n = 1; n <= frame_ring_size; ++n) {
-        FrameSlot& slot = ring_storage.slot(n);
-        frame_pixels_free(slot);
-        slot.frame_width = slot.frame_height = 0;
-        slot.byte_size = 0;
-        slot.superseded.store(0, std::memory_order_relaxed);
-        slot.presented.store(0, std::memory_order_relaxed);
-    }
-    ring_storage.oldest_frame.store(0, std::memory_order_relaxed);
-    ring_storage.last_frame.store(0, std::memory_order_release);
-}
 
 void compose_init() {
     static_assert(sizeof font_8x16 == 256 * 16 * 8 && sizeof font_8x8 == 256 * 8 * 8);
@@ -372,15 +324,16 @@ void compose_init() {
 
 void compose_frame() {
     answer_hold();
-    if (composer_hold.load(std::memory_order_acquire) == 0) {
+    if (composer_hold.load(std::memory_order_acquire) == composer_free) {
         if (!glyphs.ready) compose_init();
         const ScreenPage* page = txt_display_page();
         // Pixel pages and console output are composed by other rules, not here.
         if (page && page->is_text && !page->to_console && page->cells) compose_text_page(*page);
     }
     answer_hold();
-    int32_t once_more = -1;
-    display_switch.compare_exchange_strong(once_more, 0, std::memory_order_relaxed);
+    int32_t once_more = display_compose_once_more;
+    display_switch.compare_exchange_strong(once_more, display_compose_never,
+                                           std::memory_order_relaxed);
 }
 
 void compose_reset() {

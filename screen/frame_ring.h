@@ -40,6 +40,12 @@ FrameRing& frame_ring();
 // Frees every slot's pixels and empties the ring (start-up, before any thread composes).
 void frame_ring_clear();
 
+// A slot's pixel memory, taken from and given back to the system (composer only); null when
+// none can be had now.
+uint32_t* frame_pixels_alloc(int64_t bytes);
+// Gives back slot's pixels, if any, and leaves it empty.
+void frame_pixels_free(FrameSlot& slot);
+
 // Slot numbers run 1-64 and wrap.
 constexpr int32_t frame_ring_next(int32_t n) {
     return n >= frame_ring_size ? 1 : n + 1;

@@ -147,16 +147,16 @@ ScreenPage* resolve(int32_t id, ErrorCode bad_handle) {
 // Asks the composer to stand still and waits for its answer. A stop request while waiting
 // parks the program thread (the composer may be gone already).
 bool composer_hold_take() {
-    if (display_switch.load(std::memory_order_relaxed) == 0 ||
+    if (display_switch.load(std::memory_order_relaxed) == display_compose_never ||
         !workers_running.load(std::memory_order_relaxed)) {
         return false;
     }
     // Release/acquire so that the composer's last reads of the old pages come before the
     // rebuild, and the rebuild before its next reads.
-    composer_hold.store(1, std::memory_order_release);
-    while (composer_hold.load(std::memory_order_acquire) != 2) {
+    composer_hold.store(composer_hold_asked, std::memory_order_release);
+    while (composer_hold.load(std::memory_order_acquire) != composer_hold_granted) {
         if (stop_flag.load(std::memory_order_relaxed)) {
-            composer_hold.store(0, std::memory_order_release);
+            composer_hold.store(composer_free, std::memory_order_release);
             program_thread_stop();
         }
         host_sleep(0);
@@ -165,7 +165,7 @@ bool composer_hold_take() {
 }
 
 void composer_hold_give(bool taken) {
-    if (taken) composer_hold.store(0, std::memory_order_release);
+    if (taken) composer_hold.store(composer_free, std::memory_order_release);
 }
 
 // ---- geometry ----

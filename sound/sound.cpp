@@ -236,7 +236,7 @@ void snd_init() {
             "road-of-the-risen: the audio device could not be opened. To play without "
             "sound: road-of-the-risen --no-sound (or ALSOFT_DRIVERS=null road-of-the-risen)\n",
             stderr);
-        platform().exit_process(111);
+        platform().exit_process(exit_no_audio_device);
     }
     if (!device.create_context()) {
         if (fall_back_to_silence("road-of-the-risen: no audio context could be created; the game "
@@ -246,7 +246,7 @@ void snd_init() {
                    "To play without sound: road-of-the-risen --no-sound (or ALSOFT_DRIVERS=null "
                    "road-of-the-risen)\n",
                    stderr);
-        platform().exit_process(222);
+        platform().exit_process(exit_no_audio_context);
     }
     device.set_listener_at_rest();
     device.set_distance_model_linear_clamped();

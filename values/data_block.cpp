@@ -100,88 +100,112 @@ bool fit_integer(long double& v, uint32_t bits, bool is_unsigned, bool radix_ite
     return false;
 }
 
-} // namespace
+// Where a decimal item's scan stands.
+enum class Phase { start, integer, fraction, exponent_mark, exponent };
 
-int data_scan_number(const DataBlock& block, int32_t& pointer, DigitRecord& r) {
-    std::memset(&r, 0, sizeof r);
-    int32_t& p = pointer;
-    if (p >= block.length) return data_scan_no_item;
-    if (block.text[p] == '&') {
-        ++p;
-        return scan_radix_item(block, p, r);
-    }
-
-    int phase = 0; // 0 start, 1 integer part, 2 after the point, 3 after E/D, 4 in the exponent
+struct DecimalScan {
+    Phase phase = Phase::start;
     bool exponent_negative = false;
     int64_t exponent_value = 0;
     int exponent_digits = 0;
+};
+
+// A sign: the number's before anything else, the exponent's right after its E or D.
+int scan_sign(char c, DecimalScan& s, DigitRecord& r) {
+    if (s.phase == Phase::start) {
+        r.negative = c == '-';
+        s.phase = Phase::integer;
+    } else if (s.phase == Phase::exponent_mark) {
+        s.exponent_negative = c == '-';
+        s.phase = Phase::exponent;
+    } else {
+        return data_scan_bad_character;
+    }
+    return data_scan_ok;
+}
+
+int scan_point(DecimalScan& s, DigitRecord& r) {
+    if (s.phase >= Phase::fraction) return data_scan_bad_character;
+    if (r.digit_count == 0) r.exponent = -1;
+    s.phase = Phase::fraction;
+    return data_scan_ok;
+}
+
+int scan_exponent_mark(DecimalScan& s) {
+    if (s.phase >= Phase::exponent_mark) return data_scan_bad_character;
+    s.phase = Phase::exponent_mark;
+    return data_scan_ok;
+}
+
+// Leading zeros are not recorded: before the point they say nothing, after it they only move
+// the exponent.
+int scan_digit(char c, DecimalScan& s, DigitRecord& r) {
+    if (s.phase <= Phase::integer) {
+        s.phase = Phase::integer;
+        if (c == '0' && r.digit_count == 0) return data_scan_ok;
+        if (r.digit_count > 0) ++r.exponent;
+        if (!record_digit(r, c)) return data_scan_too_many_digits;
+    } else if (s.phase == Phase::fraction) {
+        if (c == '0' && r.digit_count == 0) {
+            --r.exponent;
+            return data_scan_ok;
+        }
+        if (!record_digit(r, c)) return data_scan_too_many_digits;
+    } else {
+        s.phase = Phase::exponent;
+        if (c == '0' && s.exponent_digits == 0) return data_scan_ok;
+        if (++s.exponent_digits == 19) return data_scan_too_many_digits;
+        s.exponent_value = s.exponent_value * 10 + (c - '0');
+    }
+    return data_scan_ok;
+}
+
+int scan_decimal_char(char c, DecimalScan& s, DigitRecord& r) {
+    switch (c) {
+    case '-':
+    case '+': return scan_sign(c, s, r);
+    case '.': return scan_point(s, r);
+    case 'D':
+    case 'E':
+    case 'd':
+    case 'e': return scan_exponent_mark(s);
+    default:
+        if (c < '0' || c > '9') return data_scan_bad_character;
+        return scan_digit(c, s, r);
+    }
+}
+
+// A decimal item up to the comma or the end: sign, digits, point, E or D and the exponent.
+int scan_decimal_item(const DataBlock& block, int32_t& p, DigitRecord& r) {
+    DecimalScan s;
     while (p < block.length) {
         const char c = block.text[p];
         if (c == ',') {
             ++p;
             break;
         }
-        switch (c) {
-        case '-':
-            if (phase == 0) {
-                r.negative = true;
-                phase = 1;
-            } else if (phase == 3) {
-                exponent_negative = true;
-                phase = 4;
-            } else {
-                return data_scan_bad_character;
-            }
-            break;
-        case '+':
-            if (phase == 0)
-                phase = 1;
-            else if (phase == 3)
-                phase = 4;
-            else
-                return data_scan_bad_character;
-            break;
-        case '.':
-            if (phase >= 2) return data_scan_bad_character;
-            if (r.digit_count == 0) r.exponent = -1;
-            phase = 2;
-            break;
-        case 'D':
-        case 'E':
-        case 'd':
-        case 'e':
-            if (phase >= 3) return data_scan_bad_character;
-            phase = 3;
-            break;
-        default:
-            if (c < '0' || c > '9') return data_scan_bad_character;
-            if (phase <= 1) {
-                phase = 1;
-                if (c == '0' && r.digit_count == 0) break;
-                if (r.digit_count > 0) ++r.exponent;
-                if (!record_digit(r, c)) return data_scan_too_many_digits;
-            } else if (phase == 2) {
-                if (c == '0' && r.digit_count == 0) {
-                    --r.exponent;
-                    break;
-                }
-                if (!record_digit(r, c)) return data_scan_too_many_digits;
-            } else {
-                phase = 4;
-                if (c == '0' && exponent_digits == 0) break;
-                if (++exponent_digits == 19) return data_scan_too_many_digits;
-                exponent_value = exponent_value * 10 + (c - '0');
-            }
-            break;
-        }
+        const int result = scan_decimal_char(c, s, r);
+        if (result != data_scan_ok) return result;
         ++p;
     }
-    r.exponent += exponent_negative ? -exponent_value : exponent_value;
+    r.exponent += s.exponent_negative ? -s.exponent_value : s.exponent_value;
     if (r.digit_count == 0) {
         r.exponent = 0;
         r.negative = false;
     }
     return data_scan_ok;
+}
+
+} // namespace
+
+int data_scan_number(const DataBlock& block, int32_t& pointer, DigitRecord& r) {
+    std::memset(&r, 0, sizeof r);
+    if (pointer >= block.length) return data_scan_no_item;
+    if (block.text[pointer] == '&') {
+        ++pointer;
+        return scan_radix_item(block, pointer, r);
+    }
+    return scan_decimal_item(block, pointer, r);
 }
 
 bool num_from_digits(const DigitRecord& r, long double& value) {

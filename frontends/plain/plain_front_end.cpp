@@ -154,16 +154,17 @@ void PlainFrontEnd::answer_wait(std::unique_lock<std::mutex>& hold) {
     text += plain_render(plain_update(reader_has_, posted_), ascii_);
     reader_has_ = posted_;
     const PlainWait wait = wait_;
+    const std::string question = plain_text(plain_update(PlainScreen{}, posted_).question, ascii_);
     hold.unlock();
     put(text);
     std::string line;
     Got got = take_line(line, false);
-    if (got == Got::nothing) {
+    if (got == Got::nothing || got == Got::box) {
         hold.lock();
         phase_ = Phase::reading;
         changed_.notify_all();
         hold.unlock();
-        got = take_line(line, true);
+        got = take_answer(line, question);
     }
     hold.lock();
     if (got == Got::end) {
@@ -184,9 +185,10 @@ void PlainFrontEnd::answer_pause(std::unique_lock<std::mutex>& hold) {
     pause_owed_ = false;
     phase_ = Phase::reading;
     hold.unlock();
-    put("(paused: any line goes on) ");
+    const std::string question = "(paused: any line goes on) ";
+    put(question);
     std::string line;
-    const Got got = take_line(line, true);
+    const Got got = take_answer(line, question);
     hold.lock();
     if (got == Got::end) {
         input_ended(hold);
@@ -200,6 +202,7 @@ void PlainFrontEnd::answer_pause(std::unique_lock<std::mutex>& hold) {
 }
 
 void PlainFrontEnd::answer_box(std::unique_lock<std::mutex>& hold) {
+    box_pending_.store(false);
     BoxRequest& box = *box_;
     PlainUpdate update = plain_update(reader_has_, box.screen);
     reader_has_ = box.screen;
@@ -213,6 +216,7 @@ void PlainFrontEnd::answer_box(std::unique_lock<std::mutex>& hold) {
     for (;;) {
         std::string line;
         const Got got = take_line(line, true);
+        if (got == Got::box) continue;
         if (got == Got::end) {
             hold.lock();
             // No one is there to answer: the answer that ends the game.
@@ -246,10 +250,25 @@ void PlainFrontEnd::input_ended(std::unique_lock<std::mutex>& hold) {
     hold.lock();
 }
 
+// A line for a question that is being asked, answering the boxes that come in meanwhile (from
+// another thread than the one that waits) and asking the question again after each.
+PlainFrontEnd::Got PlainFrontEnd::take_answer(std::string& line, const std::string& question) {
+    for (;;) {
+        const Got got = take_line(line, true);
+        if (got != Got::box) return got;
+        std::unique_lock<std::mutex> hold(lock_);
+        if (box_ != nullptr && !box_->answer) answer_box(hold);
+        if (input_closed_) return Got::end;
+        hold.unlock();
+        put("\n" + question);
+    }
+}
+
 // The next line of standard input, without its line end. With wait false only a line already
 // there (or the end) is taken.
 PlainFrontEnd::Got PlainFrontEnd::take_line(std::string& line, bool wait) {
     for (;;) {
+        if (box_pending_.load()) return Got::box;
         const size_t end = input_.find('\n');
         if (end != std::string::npos) {
             line = input_.substr(0, end);
@@ -268,6 +287,12 @@ PlainFrontEnd::Got PlainFrontEnd::take_line(std::string& line, bool wait) {
         const int ready = poll(fds, 2, wait ? -1 : 0);
         if (ready < 0 && errno == EINTR) continue;
         if (closed_.load()) return Got::end;
+        if (ready > 0 && (fds[1].revents & POLLIN)) {
+            char drain[16];
+            while (read(wake_read_, drain, sizeof drain) > 0) {
+            }
+            continue;
+        }
         if (ready <= 0) {
             if (ready < 0 || !wait) return ready < 0 ? Got::end : Got::nothing;
             continue;
@@ -321,6 +346,10 @@ BoxAnswer PlainFrontEnd::message_box(const std::string& caption, const std::stri
     if (closing_) return BoxAnswer::failed;
     box_ = &request;
     changed_.notify_all();
+    // run() may be waiting for a line for the question the program thread is asking.
+    box_pending_.store(true);
+    ssize_t ignored = write(wake_write_, "b", 1);
+    (void)ignored;
     changed_.wait(hold, [&] { return request.answer.has_value() || closing_; });
     box_ = nullptr;
     changed_.notify_all();

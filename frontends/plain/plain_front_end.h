@@ -47,7 +47,8 @@ class PlainFrontEnd : public FrontEnd {
         PlainScreen screen;
         std::optional<BoxAnswer> answer;
     };
-    enum class Got { line, nothing, end };
+    // What a look at standard input found; box: a box came in from another thread meanwhile.
+    enum class Got { line, nothing, end, box };
 
     void type_next_key(std::unique_lock<std::mutex>& hold);
     void answer_wait(std::unique_lock<std::mutex>& hold);
@@ -55,6 +56,7 @@ class PlainFrontEnd : public FrontEnd {
     void answer_box(std::unique_lock<std::mutex>& hold);
     void input_ended(std::unique_lock<std::mutex>& hold);
     Got take_line(std::string& line, bool wait);
+    Got take_answer(std::string& line, const std::string& question);
     void put(const std::string& text);
     void answered();
 
@@ -79,6 +81,7 @@ class PlainFrontEnd : public FrontEnd {
     bool pause_owed_ = false;
     bool input_closed_ = false;
     BoxRequest* box_ = nullptr;
+    std::atomic<bool> box_pending_{false};
     bool closing_ = false;
 
     // The hook's own (program thread).

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-// Start-up step 8: creates the window, registers the callbacks and runs freeglut's loop. When
-// the loop ends (the window was closed) the thread makes no further freeglut call and parks;
-// the host thread ends the process. Never returns. scale is 1-4, or 0 to choose it from the
-// screen's size (window_auto_scale).
+// The window thread's loop: creates the window, registers the callbacks and runs freeglut's
+// loop. When the loop ends (the window was closed) the thread makes no further freeglut call
+// and parks; the host thread ends the process. Never returns. scale is 1-4, or 0 to choose it
+// from the screen's size (window_auto_scale).
 [[noreturn]] void window_run(int argc, char** argv, int scale);
 
 // The largest whole scale, at most 4, at which the 640 x 400 window with a window manager's

@@ -94,7 +94,7 @@ uint32_t window_ascii_key(uint32_t code, unsigned modifiers, int plain) {
             code += (modifiers & window_mod_shift) ? 64 : 96;
         }
     }
-    return code == 127 ? 0x5300 : code;
+    return code == 127 ? key_delete : code;
 }
 
 uint32_t window_special_key(int code) {

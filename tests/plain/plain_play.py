@@ -6,6 +6,7 @@ would: write a line only once the question has been read. One case per run:
   golden-ascii:NAME   the same with --ascii
   eof-title, eof-prompt, eof-box   end of input at the title, at a question, inside a box
   reader-gone         the reader closes the output
+  sigterm             SIGTERM at the title and with a box open
   box                 an error box answered, a refused answer first
   refused             keys a question refuses are reported in words
   keys                single keys by character and by name, an empty line, a drain loop
@@ -19,6 +20,7 @@ import argparse
 import os
 import re
 import select
+import signal
 import subprocess
 import sys
 import time
@@ -277,6 +279,21 @@ def case_reader_gone(a):
     check(code == 0, f"exit code {code}")
 
 
+def case_sigterm(a):
+    """SIGTERM ends the game in order at a question, and does not wait for an open box."""
+    for argv, typed, asked in (([a.game, "--plain", "--no-sound"], [], "Press any key when"),
+                               ([a.standin], ["s", "error"], "Continue? (y/n) ")):
+        p = Plain(argv, typed_ahead=typed)
+        try:
+            p.wait_for(lambda t: asked in t, repr(asked))
+            p.process.send_signal(signal.SIGTERM)
+            code = p.finish()
+        finally:
+            p.kill()
+        check(code == 0, f"{argv[0]}: exit code {code} after SIGTERM")
+        check(p.out.endswith(b"\n"), f"{argv[0]}: the last line is ended")
+
+
 # ---- boxes, refused keys, single keys, pause ----
 
 def case_box(a):
@@ -428,7 +445,7 @@ def main():
     cases = {"eof-title": case_eof_title, "eof-prompt": case_eof_prompt,
              "eof-box": case_eof_box, "box": case_box, "refused": case_refused,
              "keys": case_keys, "pause": case_pause, "bot": case_bot,
-             "reader-gone": case_reader_gone}
+             "reader-gone": case_reader_gone, "sigterm": case_sigterm}
     try:
         if kind == "golden":
             case_golden(a, name, False)

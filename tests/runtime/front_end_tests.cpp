@@ -1,6 +1,7 @@
 // The seam to the front ends: what the runtime does when a front end cannot show a box.
 #include "errors/errors.h"
 #include "runtime/front_end.h"
+#include "runtime/front_end_platform.h"
 #include "tests/flags_fixture.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ class FrontEndSeam : public ::testing::Test {
         reset_process_flags();
     }
     BoxlessFrontEnd front_end;
-    FrontEndPlatform system{front_end};
+    FrontEndPlatform system{front_end, platform()};
 };
 
 // An error dialog that cannot open is no answer: the game goes on as after Yes, and the

@@ -12,15 +12,21 @@
   let running = false;
   let image = null;
 
-  if (!window.crossOriginIsolated && 'serviceWorker' in navigator) {
+  // Once the service worker is active, the next load of the page goes through it. A few
+  // loads at most: a browser that still does not isolate the page is told so below.
+  if (window.crossOriginIsolated) {
+    sessionStorage.removeItem('risen-reloads');
+  } else if ('serviceWorker' in navigator) {
     navigator.serviceWorker.register('sw.js').then(function () {
-      if (!navigator.serviceWorker.controller && !sessionStorage.getItem('risen-reloaded')) {
-        sessionStorage.setItem('risen-reloaded', '1');
+      return navigator.serviceWorker.ready;
+    }).then(function () {
+      const reloads = Number(sessionStorage.getItem('risen-reloads') || 0);
+      if (reloads < 3) {
+        sessionStorage.setItem('risen-reloads', String(reloads + 1));
         location.reload();
+      } else {
+        note.textContent = 'This browser did not isolate the page, which the game needs.';
       }
-    });
-    navigator.serviceWorker.addEventListener('controllerchange', function () {
-      if (!window.crossOriginIsolated) location.reload();
     });
   }
 
