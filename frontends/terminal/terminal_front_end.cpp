@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -277,7 +278,7 @@ void TerminalFrontEnd::run() {
             while (read(wake_read_, drain, sizeof drain) > 0) {
             }
         }
-        std::lock_guard<std::recursive_timed_mutex> hold(curses_lock_);
+        std::lock_guard<std::recursive_mutex> hold(curses_lock_);
         if (closed_.load()) break;
         if (continued.exchange(false)) resume();
         follow_resize();
@@ -371,7 +372,11 @@ void TerminalFrontEnd::close() {
     if (closed_.exchange(true)) return;
     // Waits a little for run() to leave ncurses (run() itself holds the lock already), but never
     // for a terminal that does not read: the restoring write does not block.
-    const bool held = curses_lock_.try_lock_for(std::chrono::milliseconds(200));
+    bool held = curses_lock_.try_lock();
+    for (int waited = 0; !held && waited < 200; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        held = curses_lock_.try_lock();
+    }
     restore_terminal();
     if (ascii_note.exchange(false)) {
         static const char note[] = "road-of-the-risen: box drawing and accents were shown in "

@@ -91,7 +91,7 @@ class TerminalFrontEnd : public FrontEnd {
 
     // Held while run() is inside ncurses, so that close() from another thread waits for it
     // (a little: not for a terminal that does not read).
-    std::recursive_timed_mutex curses_lock_;
+    std::recursive_mutex curses_lock_;
     std::atomic<bool> running_{false};
     std::atomic<bool> closed_{false};
 };

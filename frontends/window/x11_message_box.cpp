@@ -1,8 +1,11 @@
 // A small modal dialog of our own: the caption as its title, the text's lines, and OK or
-// Yes/No buttons, answered with the mouse or the keys Y, N, Enter and Esc. It runs on its own
-// display connection, so the game window keeps repainting while it is open.
-// Esc and the close box answer an OK box only: a Yes/No question waits for Yes or No.
+// Yes/No buttons, answered with the mouse or the keys every front end's box takes. It runs on
+// its own display connection, so the game window keeps repainting while it is open.
+// The close box, like Esc, answers an OK box only: a Yes/No question waits for Yes or No.
 #include "frontends/window/x11.h"
+
+#include "input/keys.h"
+#include "runtime/box_rules.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -19,18 +22,6 @@ struct Button {
     BoxAnswer answer;
     int x, y, w, h;
 };
-
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> lines(1);
-    for (char c : text) {
-        if (c == '\n') {
-            lines.emplace_back();
-        } else {
-            lines.back() += c;
-        }
-    }
-    return lines;
-}
 
 bool inside(const Button& b, int x, int y) {
     return x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h;
@@ -52,7 +43,7 @@ BoxLayout lay_out(const std::string& caption, const std::string& text, BoxButton
     l.char_w = font ? font->max_bounds.width : 6;
     l.line_h = font ? font->ascent + font->descent + 2 : 15;
     l.ascent = font ? font->ascent : 11;
-    l.lines = split_lines(text);
+    l.lines = box_text_lines(text);
     size_t widest = caption.size();
     for (const std::string& line : l.lines)
         widest = std::max(widest, line.size());
@@ -114,9 +105,18 @@ void draw_box(Display* d, Window w, GC gc, const BoxLayout& l) {
     XFlush(d);
 }
 
-// The answer an event gives, or BoxAnswer::failed for none. Enter takes the first button (Yes
-// or OK). A Yes/No question has no "cancel": Esc and the close box leave it open; an OK box
-// takes them as OK.
+// The key code a key press means to a box: the keys it answers to, by the unshifted symbol.
+uint32_t box_key(KeySym sym) {
+    switch (sym) {
+    case XK_Return:
+    case XK_KP_Enter: return key_enter;
+    case XK_Escape: return key_escape;
+    default: return sym < 0x80 ? static_cast<uint32_t>(sym) : 0;
+    }
+}
+
+// The answer an event gives, or BoxAnswer::failed for none: a button clicked, a key by the
+// shared rules, the close box as Esc.
 BoxAnswer answer_for(XEvent& e, const BoxLayout& l, BoxButtons buttons, Atom wm_delete) {
     switch (e.type) {
     case ButtonPress:
@@ -124,20 +124,10 @@ BoxAnswer answer_for(XEvent& e, const BoxLayout& l, BoxButtons buttons, Atom wm_
             if (inside(b, e.xbutton.x, e.xbutton.y)) return b.answer;
         }
         return BoxAnswer::failed;
-    case KeyPress: {
-        const KeySym sym = XLookupKeysym(&e.xkey, 0);
-        if (sym == XK_Return || sym == XK_KP_Enter) return l.row.front().answer;
-        if (buttons == BoxButtons::ok) {
-            if (sym == XK_Escape || sym == XK_o) return BoxAnswer::ok;
-        } else {
-            if (sym == XK_y) return BoxAnswer::yes;
-            if (sym == XK_n) return BoxAnswer::no;
-        }
-        return BoxAnswer::failed;
-    }
+    case KeyPress: return box_answer_for_key(box_key(XLookupKeysym(&e.xkey, 0)), buttons);
     case ClientMessage:
-        if (static_cast<Atom>(e.xclient.data.l[0]) == wm_delete && buttons == BoxButtons::ok)
-            return BoxAnswer::ok;
+        if (static_cast<Atom>(e.xclient.data.l[0]) == wm_delete)
+            return box_answer_for_key(key_escape, buttons);
         return BoxAnswer::failed;
     default: return BoxAnswer::failed;
     }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "frontends/window/x11.h"
+#include "input/keys.h"
+#include "tests/box_answer_cases.h"
 #include "tests/xvfb_fixture.h"
 
 #include <X11/Xutil.h>
@@ -59,32 +61,45 @@ void press(Display* d, Window w, KeySym sym) {
 
 } // namespace
 
-TEST(MessageBox, answers_keys_on_a_real_display) {
+// The symbol a key of the shared table is typed with; the box reads the unshifted symbol, so
+// a capital is typed as its small letter.
+KeySym symbol_of(uint32_t key) {
+    if (key == key_enter) return XK_Return;
+    if (key == key_escape) return XK_Escape;
+    if (key >= 'A' && key <= 'Z') return key - 'A' + 'a';
+    return key;
+}
+
+// Every key of the table every front end's box follows. A key that leaves a question open is
+// followed by Y once and by N once: had it answered, the answer would not be the follow-up's
+// both times. (A notice has only one answer, so a key that leaves it open cannot be told from
+// one that closes it by the answer alone; the shared rule's own test covers those.)
+TEST(MessageBox, answers_the_keys_of_every_front_ends_box) {
     XvfbServer server;
     ASSERT_TRUE(server.ready());
     Display* d = XOpenDisplay(server.display().c_str());
     ASSERT_NE(d, nullptr);
 
-    const struct {
-        BoxButtons buttons;
-        KeySym key;
-        BoxAnswer expected;
-    } cases[] = {
-        {BoxButtons::yes_no, XK_n, BoxAnswer::no},
-        {BoxButtons::yes_no, XK_Return, BoxAnswer::yes},
-        {BoxButtons::ok, XK_Return, BoxAnswer::ok},
-        {BoxButtons::ok, XK_Escape, BoxAnswer::ok},
-    };
-    for (const auto& c : cases) {
-        auto answer = std::async(std::launch::async, [&] {
-            return x11_message_box("Unhandled Error #5",
-                                   "Line:12\nIllegal function call\nContinue?", c.buttons);
-        });
-        const Window w = wait_for_window(d, "Unhandled Error #5");
-        ASSERT_NE(w, 0u);
-        press(d, w, c.key);
-        ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-        EXPECT_EQ(answer.get(), c.expected);
+    for (const BoxAnswerCase& c : box_answer_cases) {
+        if (c.answer == BoxAnswer::failed && c.buttons == BoxButtons::ok) continue;
+        const KeySym follow_ups[] = {XK_y, XK_n};
+        for (const KeySym follow_up : follow_ups) {
+            auto answer = std::async(std::launch::async, [&] {
+                return x11_message_box("Unhandled Error #5",
+                                       "Line:12\nIllegal function call\nContinue?", c.buttons);
+            });
+            const Window w = wait_for_window(d, "Unhandled Error #5");
+            ASSERT_NE(w, 0u) << c.name;
+            press(d, w, symbol_of(c.key));
+            if (c.answer == BoxAnswer::failed) press(d, w, follow_up);
+            ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+                << c.name << ": the box is still open";
+            const BoxAnswer expected = c.answer != BoxAnswer::failed ? c.answer
+                                       : follow_up == XK_y           ? BoxAnswer::yes
+                                                                     : BoxAnswer::no;
+            EXPECT_EQ(answer.get(), expected) << c.name;
+            if (c.answer != BoxAnswer::failed) break;
+        }
     }
     XCloseDisplay(d);
 }
