@@ -4,6 +4,7 @@
 
 #include "base/platform.h"
 #include "input/keys.h"
+#include "runtime/box_rules.h"
 
 #include <curses.h>
 
@@ -18,15 +19,8 @@ bool TerminalFrontEnd::answer_box(const TerminalKey& key) {
         platform().exit_process(0);
     }
     if (!box_->answer) {
-        const uint32_t c = key.code;
-        if (box_->buttons == BoxButtons::ok) {
-            if (c == key_enter || c == key_escape || c == ' ' || c == 'o' || c == 'O')
-                box_->answer = BoxAnswer::ok;
-        } else if (c == key_enter || c == 'y' || c == 'Y') {
-            box_->answer = BoxAnswer::yes;
-        } else if (c == 'n' || c == 'N') {
-            box_->answer = BoxAnswer::no;
-        }
+        const BoxAnswer answer = box_answer_for_key(key.code, box_->buttons);
+        if (answer != BoxAnswer::failed) box_->answer = answer;
         if (box_->answer) box_answered_.notify_all();
     }
     return true;
@@ -34,26 +28,7 @@ bool TerminalFrontEnd::answer_box(const TerminalKey& key) {
 
 // The box over the middle of the screen: caption in the frame, the text, then the buttons.
 void TerminalFrontEnd::draw_box() {
-    std::vector<std::string> lines;
-    {
-        size_t start = 0;
-        const std::string& t = box_->text;
-        while (start <= t.size()) {
-            const size_t end = t.find('\n', start);
-            std::string line =
-                t.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            // Long lines are broken to fit in the box.
-            while (line.size() > 70) {
-                size_t cut = line.rfind(' ', 70);
-                if (cut == std::string::npos || cut == 0) cut = 70;
-                lines.push_back(line.substr(0, cut));
-                line.erase(0, cut + (line[cut] == ' ' ? 1 : 0));
-            }
-            lines.push_back(line);
-            if (end == std::string::npos) break;
-            start = end + 1;
-        }
-    }
+    const std::vector<std::string> lines = box_text_lines(box_->text);
     const std::string buttons =
         box_->buttons == BoxButtons::ok ? "[ OK ]" : "[ Yes (Y) ]   [ No (N) ]";
     size_t inner = std::max(buttons.size(), box_->caption.size() + 2);
