@@ -27,6 +27,8 @@ enum ExitCode : int {
     exit_no_audio_context = 222,
     // The composer found the slot it was about to write still holding a frame.
     exit_frame_slot_busy = 9090,
+    // A second Runtime was made while one is alive.
+    exit_second_runtime = 70,
 };
 
 struct LocalTime {

@@ -1,11 +1,17 @@
 // The seam between the runtime and the ways to play: a front end shows what the runtime
 // composes, asks the player in message boxes, knows the keyboard's lock and modifier state, and
-// owns the window thread's loop. Keys come in through key_down / key_up (input/keys.h) and the
-// close request through front_end_request_close, from whatever thread the front end reads
-// them on.
+// owns the window thread's loop. What it shows it reads through screen/display.h (the display
+// snapshot, or the newest frame); message boxes follow runtime/box_rules.h; keys go in through
+// key_type or key_down / key_up (input/keys.h) and the close request through
+// front_end_request_close, from whatever thread the front end reads them on.
 #pragma once
 
 #include "base/platform.h"
+#include "screen/display.h"
+
+// What a front end draws with: the composer's pixel frames, or the display snapshot's cells
+// (the host then composes no pixels at all).
+enum class FrontEndDraws { pixels, cells };
 
 class FrontEnd {
   public:
@@ -13,10 +19,16 @@ class FrontEnd {
     // Start-up, after the audio device opened and before anything is shown: false when this
     // front end cannot run here (it has said why on standard error).
     virtual bool open() = 0;
-    // The window thread's loop. Returns once the player closed the window or terminal; the
-    // host thread then ends the process.
+    virtual FrontEndDraws draws() const = 0;
+    // The front end's own loop, on the thread that started the runtime (the window thread),
+    // while the host and program threads run. It may return at any time, or never (a window
+    // library that keeps its thread); either way the process ends on the host thread, after a
+    // close request (front_end_request_close) or the program's end, and never because run()
+    // returned: the thread that ran it then only parks.
     virtual void run() = 0;
-    // The host thread, after each compose step (every second 16 ms cycle).
+    // The host thread, after each compose step (every second 16 ms cycle): a pixel front end's
+    // newest frame may be new, a cell front end's snapshot may differ (and the blink phase may
+    // have turned).
     virtual void present() {}
     // A modal box; blocks the calling thread only. BoxAnswer::failed when none could be shown.
     virtual BoxAnswer message_box(const std::string& caption, const std::string& text,

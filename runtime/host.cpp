@@ -62,8 +62,13 @@ void host_loop() {
         snd_stream_service();
         parity = !parity;
         if (parity) {
-            if (display_switch.load(std::memory_order_relaxed) != display_compose_never)
-                compose_frame();
+            if (display_switch.load(std::memory_order_relaxed) != display_compose_never) {
+                if (front_end && front_end->draws() == FrontEndDraws::cells) {
+                    compose_without_pixels();
+                } else {
+                    compose_frame();
+                }
+            }
             if (front_end) front_end->present();
             frame_counter.fetch_add(1, std::memory_order_relaxed);
         } else {

@@ -1,5 +1,9 @@
 #include "runtime/runtime.h"
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
 #include "base/flags.h"
 #include "errors/errors.h"
 #include "input/keys.h"
@@ -32,7 +36,19 @@ void runtime_reset() {
     compose_reset();
 }
 
+namespace {
+// The records a Runtime owns are the process's: a second one would reset them under the first.
+std::atomic<bool> runtime_alive{false};
+} // namespace
+
 Runtime::Runtime(Platform& platform, AudioDevice& audio) {
+    if (runtime_alive.exchange(true)) {
+        std::fputs("road-of-the-risen: a second Runtime was made while one is alive; the runtime's "
+                   "state belongs to the whole process, so one runtime runs at a time.\n",
+                   stderr);
+        std::fflush(stderr);
+        std::_Exit(exit_second_runtime);
+    }
     platform_install(&platform);
     snd_install_device(&audio);
     runtime_reset();
@@ -44,6 +60,7 @@ Runtime::~Runtime() {
     flags_reset();
     snd_install_device(nullptr);
     platform_install(nullptr);
+    runtime_alive.store(false);
 }
 
 bool Runtime::start(FrontEnd* front_end) {

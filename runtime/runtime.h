@@ -3,7 +3,10 @@
 // numbers, the data block, the GOSUB stack, sound and composition); a Runtime brings all of
 // them to their start state when it is made and puts the platform and the audio device in place
 // for its lifetime. The real program, the headless runner and the
-// test fixtures all make one and start it the same way. One exists at a time.
+// test fixtures all make one and start it the same way. One exists at a time: the records are
+// the process's (the cross-thread flags and the records stay process-wide because signal
+// handlers and every thread reach them without a pointer), so a second Runtime made while one
+// is alive ends the process with a message instead of resetting them under the first.
 #pragma once
 
 #include "base/platform.h"

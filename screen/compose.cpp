@@ -1,13 +1,15 @@
 // Frame composition, on the host thread.
 //
 // compose_frame: answer_hold -> compose_text_page:
-//   free_superseded -> (ring full? skip) -> read_page -> detect_changes -> take_slot ->
+//   free_superseded -> (ring full? skip) -> display_snapshot -> detect_changes -> take_slot ->
 //   copy the previous frame -> draw_changed_cells -> remember_frame -> publish.
 //
 // The program thread keeps printing while this runs; cells, palette and cursor fields are read
 // through the page's relaxed atomics. A cell that changes after it was read differs from the
 // shadow afterwards and is drawn by the next frame.
 #include "screen/compose.h"
+
+#include "screen/display.h"
 
 #include "base/flags.h"
 #include "base/platform.h"
@@ -50,17 +52,6 @@ FontShape font_shape(int32_t font) {
     }
 }
 
-// What one call reads from the display page.
-struct PageView {
-    int width = 0, height = 0;
-    int32_t font = 16;
-    int cursor_col = 0, cursor_row = 0, pending_wrap = 0;
-    bool cursor_visible = false;
-    int cursor_start = 0, cursor_stop = 0;
-    std::vector<TextCell> cells;
-    uint32_t palette[256] = {};
-};
-
 struct ComposeState {
     // The cells as last drawn; shadow_bytes starts at a size that matches no page.
     std::vector<TextCell> shadow_cells;
@@ -76,7 +67,8 @@ struct ComposeState {
     int32_t font = 0;
     bool cursor_visible = false;
     int cursor_start = -1, cursor_stop = -1;
-    PageView view;
+    // What this call reads of the display page.
+    DisplaySnapshot view;
 };
 ComposeState state;
 
@@ -102,24 +94,6 @@ int32_t free_superseded(FrameRing& ring, int32_t oldest, int32_t last) {
         oldest = frame_ring_next(oldest);
     }
     return oldest;
-}
-
-void read_page(const ScreenPage& page, PageView& v) {
-    v.width = page.width;
-    v.height = page.height;
-    v.font = page.font;
-    v.cursor_col = page.cursor_col.load();
-    v.cursor_row = page.cursor_row.load();
-    v.pending_wrap = page.pending_wrap.load();
-    v.cursor_visible = page.cursor_visible.load() != 0;
-    v.cursor_start = page.cursor_start.load();
-    v.cursor_stop = page.cursor_stop.load();
-    const size_t count = static_cast<size_t>(v.width) * v.height;
-    v.cells.resize(count);
-    for (size_t i = 0; i < count; ++i)
-        v.cells[i] = cell_load(page.cells[i]);
-    for (int i = 0; i < 256; ++i)
-        v.palette[i] = page.palette ? palette_load(page, i) : 0xFF000000u;
 }
 
 void draw_glyph(uint32_t* frame, int frame_width, int x, int y, const FontShape& f, uint8_t code,
@@ -161,7 +135,7 @@ struct FrameChanges {
 
 // Marks the shadow unusable when the cell count, frame size, font or palette changed, so that
 // the whole frame is drawn anew; then compares the phase, the cursor and the cells.
-FrameChanges detect_changes(const PageView& v, int frame_width, int frame_height) {
+FrameChanges detect_changes(const DisplaySnapshot& v, int frame_width, int frame_height) {
     const size_t cell_bytes = v.cells.size() * sizeof(TextCell);
     if (cell_bytes != state.shadow_bytes) {
         state.shadow_cells.assign(v.cells.size(), TextCell{});
@@ -178,13 +152,11 @@ FrameChanges detect_changes(const PageView& v, int frame_width, int frame_height
         state.frame_valid = false;
     }
     FrameChanges c;
-    c.phase = (frame_counter.load(std::memory_order_relaxed) & 8) != 0;
+    c.phase = v.blink_on;
     c.blink_changed = c.phase != state.blink_phase;
     c.cursor_phase_changed = c.phase != state.cursor_phase;
-    const CursorCell cursor =
-        text_cursor_cell(v.cursor_col, v.cursor_row, v.pending_wrap, v.height);
-    c.cursor_x = cursor.x;
-    c.cursor_y = cursor.y;
+    c.cursor_x = v.cursor_x;
+    c.cursor_y = v.cursor_y;
     c.cursor_moved = c.cursor_x != state.cursor_x || c.cursor_y != state.cursor_y;
     c.cursor_look_changed = v.cursor_visible != state.cursor_visible ||
                             v.cursor_start != state.cursor_start ||
@@ -223,8 +195,8 @@ bool take_slot(FrameRing& ring, int32_t s, int32_t last, int32_t& oldest, int fr
 
 // Draws every cell that changed or whose blink or cursor look changed (every cell when the
 // frame starts anew), keeping the shadow in step.
-void draw_changed_cells(uint32_t* frame, int frame_width, const PageView& v, const FontShape& font,
-                        const FrameChanges& c) {
+void draw_changed_cells(uint32_t* frame, int frame_width, const DisplaySnapshot& v,
+                        const FontShape& font, const FrameChanges& c) {
     const bool draw_cursor_now = v.cursor_visible && c.phase;
     for (int y = 0, i = 0; y < v.height; ++y) {
         for (int x = 0; x < v.width; ++x, ++i) {
@@ -251,7 +223,8 @@ void draw_changed_cells(uint32_t* frame, int frame_width, const PageView& v, con
 }
 
 // What the next frame's change detection compares with.
-void remember_frame(const PageView& v, const FrameChanges& c, int frame_width, int frame_height) {
+void remember_frame(const DisplaySnapshot& v, const FrameChanges& c, int frame_width,
+                    int frame_height) {
     state.blink_phase = c.phase;
     state.cursor_phase = c.phase;
     state.cursor_x = c.cursor_x;
@@ -273,7 +246,7 @@ void publish(FrameRing& ring, int32_t s, int32_t oldest) {
     ring.last_frame.store(s, std::memory_order_release);
 }
 
-void compose_text_page(const ScreenPage& page) {
+void compose_text_page() {
     FrameRing& ring = frame_ring();
     const int32_t last = ring.last_frame.load(std::memory_order_relaxed);
     int32_t oldest = free_superseded(ring, ring.oldest_frame.load(std::memory_order_relaxed), last);
@@ -282,8 +255,8 @@ void compose_text_page(const ScreenPage& page) {
     // A full ring waits for the presentation to catch up.
     if (last + 1 == (oldest == 1 ? frame_ring_size + 1 : oldest)) return;
 
-    PageView& v = state.view;
-    read_page(page, v);
+    DisplaySnapshot& v = state.view;
+    if (!display_snapshot(v)) return;
     const FontShape font = font_shape(v.font);
     const int frame_width = v.width * font.glyph_width;
     const int frame_height = v.height * font.glyph_height;
@@ -322,18 +295,27 @@ void compose_init() {
     glyphs.ready = true;
 }
 
-void compose_frame() {
+namespace {
+// The handshakes run whatever the front end draws with; pixels only for one that draws them.
+void compose_step(bool pixels) {
     answer_hold();
-    if (composer_hold.load(std::memory_order_acquire) == composer_free) {
+    if (pixels && composer_hold.load(std::memory_order_acquire) == composer_free) {
         if (!glyphs.ready) compose_init();
-        const ScreenPage* page = txt_display_page();
-        // Pixel pages and console output are composed by other rules, not here.
-        if (page && page->is_text && !page->to_console && page->cells) compose_text_page(*page);
+        compose_text_page();
     }
     answer_hold();
     int32_t once_more = display_compose_once_more;
     display_switch.compare_exchange_strong(once_more, display_compose_never,
                                            std::memory_order_relaxed);
+}
+} // namespace
+
+void compose_frame() {
+    compose_step(true);
+}
+
+void compose_without_pixels() {
+    compose_step(false);
 }
 
 void compose_reset() {

@@ -17,6 +17,10 @@ void compose_init();
 // pixel memory that cannot be had skips the frame.
 void compose_frame();
 
+// The same step for a front end that draws cells: the composer_hold and display_switch
+// handshakes alone, no pixels (such a front end reads the display snapshot instead).
+void compose_without_pixels();
+
 // Forgets everything composed: an empty ring and a composer that will draw its next frame
 // whole (tests; never while another thread composes or presents).
 void compose_reset();

@@ -10,30 +10,13 @@
 
 #include "base/portable.h"
 
+#include "screen/text_cell.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-// One character cell: code page 437 code, then the attribute (bits 0-3 foreground, 4-6
-// background, 7 blink).
-struct alignas(2) TextCell {
-    uint8_t code = 32;
-    uint8_t attr = 7;
-    friend bool operator==(TextCell, TextCell) = default;
-};
-static_assert(sizeof(TextCell) == 2);
-
-inline constexpr TextCell blank_cell{32, 7};
-
-// Cells are shared with the composer: every read and write of a cell goes through these.
-inline TextCell cell_load(const TextCell& c) {
-    return relaxed_load(c);
-}
-inline void cell_store(TextCell& c, TextCell v) {
-    relaxed_store(c, v);
-}
 
 // The attribute of a cell written with foreground fg (0-31, 16-31 blinking) and background bg.
 inline uint8_t text_attribute(int32_t fg, uint32_t bg) {

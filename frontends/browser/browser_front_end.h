@@ -9,6 +9,7 @@
 class BrowserFrontEnd : public FrontEnd {
   public:
     bool open() override { return true; }
+    FrontEndDraws draws() const override { return FrontEndDraws::pixels; }
     // Types the page's keys until the process ends around it.
     void run() override;
     // The host thread, after each compose step: tells the page when there is a new picture.

@@ -40,6 +40,7 @@ class HeadlessFrontEnd : public FrontEnd {
   public:
     explicit HeadlessFrontEnd(HeadlessRun& run) : run_(run) {}
     bool open() override { return true; }
+    FrontEndDraws draws() const override { return FrontEndDraws::cells; }
     // The runner plays the host thread itself and has no window thread.
     void run() override {}
     BoxAnswer message_box(const std::string& caption, const std::string& text,
@@ -280,7 +281,7 @@ void HeadlessRun::type_key(uint32_t code) {
 
 void HeadlessRun::request_close() {
     closing_ = true;
-    exit_request.fetch_or(1, std::memory_order_relaxed);
+    front_end_request_close();
     wake_host();
     if (on_program_thread()) deliver();
 }

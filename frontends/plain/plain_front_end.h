@@ -25,6 +25,7 @@ class PlainFrontEnd : public FrontEnd {
     // terminals).
     explicit PlainFrontEnd(bool ascii) : ascii_(ascii) {}
     bool open() override;
+    FrontEndDraws draws() const override { return FrontEndDraws::cells; }
     void run() override;
     BoxAnswer message_box(const std::string& caption, const std::string& text,
                           BoxButtons buttons) override;

@@ -4,9 +4,10 @@
 
 #include "base/platform.h"
 #include "input/keys.h"
-#include "runtime/box_rules.h"
 
 #include <curses.h>
+
+#include "runtime/box_rules.h"
 
 #include <algorithm>
 
@@ -20,8 +21,10 @@ bool TerminalFrontEnd::answer_box(const TerminalKey& key) {
     }
     if (!box_->answer) {
         const BoxAnswer answer = box_answer_for_key(key.code, box_->buttons);
-        if (answer != BoxAnswer::failed) box_->answer = answer;
-        if (box_->answer) box_answered_.notify_all();
+        if (answer != BoxAnswer::failed) {
+            box_->answer = answer;
+            box_answered_.notify_all();
+        }
     }
     return true;
 }

@@ -233,47 +233,34 @@ void TerminalFrontEnd::wake() {
 // the page is compared with the newest frame in place (no copy, nothing allocated), and run()
 // is woken only when something visible changed.
 void TerminalFrontEnd::present() {
-    if (composer_hold.load(std::memory_order_relaxed) != 0) return;
-    ScreenPage* page = txt_display_page();
-    if (page == nullptr || page->cells == nullptr || !page->is_text) return;
-    {
-        std::lock_guard<std::mutex> hold(frame_lock_);
-        TerminalFrame& f = latest_;
-        bool changed = false;
-        const size_t count = static_cast<size_t>(page->width) * page->height;
-        if (f.width != page->width || f.height != page->height || f.cells.size() != count) {
-            f.width = page->width;
-            f.height = page->height;
-            f.cells.assign(count, TextCell{});
-            changed = true;
-        }
-        bool blinking = false;
-        for (size_t i = 0; i < count; ++i) {
-            const TextCell cell = cell_load(page->cells[i]);
-            if (cell != f.cells[i]) {
-                f.cells[i] = cell;
-                changed = true;
-            }
-            blinking |= (cell.attr & 0x80) != 0;
-        }
-        const bool blink_hidden =
-            blinking && (frame_counter.load(std::memory_order_relaxed) & 8) == 0;
-        int cursor_x = -1, cursor_y = -1;
-        if (page->cursor_visible.load() != 0) {
-            const CursorCell cursor = text_cursor_cell(page->cursor_col, page->cursor_row,
-                                                       page->pending_wrap, page->height);
-            cursor_x = cursor.x;
-            cursor_y = cursor.y;
-        }
-        if (blink_hidden != f.blink_hidden || cursor_x != f.cursor_x || cursor_y != f.cursor_y) {
-            f.blink_hidden = blink_hidden;
-            f.cursor_x = cursor_x;
-            f.cursor_y = cursor_y;
-            changed = true;
-        }
-        if (!changed) return;
-        frame_new_ = true;
+    std::lock_guard<std::mutex> hold(frame_lock_);
+    if (!display_snapshot(snapshot_)) return;
+    TerminalFrame& f = latest_;
+    bool changed = false;
+    if (f.width != snapshot_.width || f.height != snapshot_.height) {
+        f.width = snapshot_.width;
+        f.height = snapshot_.height;
+        changed = true;
     }
+    if (f.cells != snapshot_.cells) {
+        f.cells = snapshot_.cells;
+        changed = true;
+    }
+    bool blinking = false;
+    for (const TextCell cell : f.cells)
+        blinking |= (cell.attr & 0x80) != 0;
+    // The one blink phase of every front end; the terminal's own cursor does not blink with it.
+    const bool blink_hidden = blinking && snapshot_.blink_on;
+    const int cursor_x = snapshot_.cursor_visible ? snapshot_.cursor_x : -1;
+    const int cursor_y = snapshot_.cursor_visible ? snapshot_.cursor_y : -1;
+    if (blink_hidden != f.blink_hidden || cursor_x != f.cursor_x || cursor_y != f.cursor_y) {
+        f.blink_hidden = blink_hidden;
+        f.cursor_x = cursor_x;
+        f.cursor_y = cursor_y;
+        changed = true;
+    }
+    if (!changed) return;
+    frame_new_ = true;
     wake();
 }
 

@@ -10,7 +10,6 @@
 
 #include "frontends/terminal/terminal_tables.h"
 #include "runtime/front_end.h"
-#include "screen/text_screen.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -34,6 +33,7 @@ class TerminalFrontEnd : public FrontEnd {
   public:
     bool open() override;
     void run() override;
+    FrontEndDraws draws() const override { return FrontEndDraws::cells; }
     void present() override;
     BoxAnswer message_box(const std::string& caption, const std::string& text,
                           BoxButtons buttons) override;
@@ -76,6 +76,7 @@ class TerminalFrontEnd : public FrontEnd {
     // The newest frame from present(), and whether run() has drawn it.
     std::mutex frame_lock_;
     TerminalFrame latest_;
+    DisplaySnapshot snapshot_;
     bool frame_new_ = false;
     // What is on the terminal (run() alone).
     TerminalFrame shown_;

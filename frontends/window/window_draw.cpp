@@ -1,8 +1,7 @@
 // The window's picture: the newest composed frame drawn with GL, and the window kept at its size.
 #define GL_GLEXT_PROTOTYPES 1
-#include "base/flags.h"
 #include "frontends/window/window.h"
-#include "screen/frame_ring.h"
+#include "screen/display.h"
 
 #include <GL/freeglut.h>
 #include <GL/gl.h>
@@ -75,16 +74,11 @@ void on_reshape(int width, int height) {
 
 void present_frame() {
     WindowState& window = window_state();
-    FrameRing& ring = frame_ring();
-    // Read once: every step below works on the same newest frame.
-    const int32_t last = ring.last_frame.load(std::memory_order_acquire);
-    const int32_t oldest = ring.oldest_frame.load(std::memory_order_acquire);
-    if (oldest == 0 || last == 0) return;
-    frame_ring_mark_superseded(ring, oldest, last);
-    FrameSlot& slot = ring.slot(last);
-    if (slot.presented.load(std::memory_order_relaxed) && !window.reshape_seen) return;
+    DisplayFrame frame;
+    if (!display_frame_take(frame)) return;
+    if (frame.presented && !window.reshape_seen) return;
     window.reshape_seen = false;
-    const int frame_width = slot.frame_width, frame_height = slot.frame_height;
+    const int frame_width = frame.width, frame_height = frame.height;
     const int width = frame_width * window.scale, height = frame_height * window.scale;
     if (width != window.client_width || height != window.client_height) {
         // Asked once per frame size and per client size seen: a window manager that refuses
@@ -100,10 +94,8 @@ void present_frame() {
             target->request_size(width, height);
         }
     }
-    slot.presented.store(1, std::memory_order_relaxed);
-    target->draw(slot.pixels, frame_width, frame_height, window.scale, window.client_width,
+    target->draw(frame.pixels, frame_width, frame_height, window.scale, window.client_width,
                  window.client_height);
-    // The composer may have published a newer frame meanwhile; this one's elders may go too.
-    frame_ring_mark_superseded(ring, oldest, last);
-    if (!(pause_flag.load(std::memory_order_relaxed) & 1)) target->swap();
+    display_frame_done(frame);
+    if (!display_paused()) target->swap();
 }

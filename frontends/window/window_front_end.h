@@ -18,6 +18,7 @@ class WindowFrontEnd : public FrontEnd {
     WindowFrontEnd(int argc, char** argv, WindowOptions options = {})
         : argc_(argc), argv_(argv), options_(options) {}
     bool open() override;
+    FrontEndDraws draws() const override { return FrontEndDraws::pixels; }
     void run() override;
     BoxAnswer message_box(const std::string& caption, const std::string& text,
                           BoxButtons buttons) override;

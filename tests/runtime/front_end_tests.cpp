@@ -2,6 +2,8 @@
 #include "errors/errors.h"
 #include "runtime/front_end.h"
 #include "runtime/front_end_platform.h"
+#include "runtime/runtime.h"
+#include "sound/silent_audio.h"
 #include "tests/flags_fixture.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@ namespace {
 class BoxlessFrontEnd : public FrontEnd {
   public:
     bool open() override { return true; }
+    FrontEndDraws draws() const override { return FrontEndDraws::cells; }
     void run() override {}
     BoxAnswer message_box(const std::string&, const std::string&, BoxButtons) override {
         ++asked;
@@ -56,6 +59,22 @@ TEST_F(FrontEndSeam, a_box_that_cannot_open_is_reported_as_such) {
     EXPECT_EQ(system.message_box("c", "t", BoxButtons::yes_no), BoxAnswer::failed);
     EXPECT_EQ(system.message_box("c", "t", BoxButtons::ok), BoxAnswer::failed);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "c\nt\nc\nt\n");
+}
+
+} // namespace
+
+namespace {
+
+// The records belong to the process: a second runtime would reset them under the first.
+TEST(RuntimeOwnership, a_second_runtime_while_one_lives_stops_with_a_message) {
+    EXPECT_EXIT(
+        {
+            VirtualPlatform vp;
+            SilentAudio audio;
+            Runtime first(vp, audio);
+            Runtime second(vp, audio);
+        },
+        testing::ExitedWithCode(exit_second_runtime), "second Runtime");
 }
 
 } // namespace

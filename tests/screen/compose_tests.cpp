@@ -1,6 +1,7 @@
 // Frame composition on a text page, without a window: the ring, change detection, blink and
 // cursor phases, the cursor shapes and the full-ring and invariant rules.
 #include "screen/compose.h"
+#include "screen/display.h"
 #include "screen/font_8x16.h"
 #include "screen/text_screen.h"
 #include "tests/flags_fixture.h"
@@ -370,6 +371,36 @@ TEST_F(Compose, no_display_page_composes_nothing) {
     compose_at(0);
     EXPECT_EQ(last(), 0);
     set.display_page = shown;
+}
+
+} // namespace
+
+namespace {
+
+// Every front end blinks in one phase: what the composer draws for a blinking cell and what a
+// cell front end reads in the snapshot agree at every phase of the compose count.
+class BlinkPhase : public VirtualWorld {};
+
+TEST_F(BlinkPhase, the_composer_and_the_snapshot_hide_blinking_text_together) {
+    ScreenPage* page = txt_display_page();
+    ASSERT_NE(page, nullptr);
+    cell_store(page->cell(1, 1), TextCell{'A', text_attribute(16 + 15, 1)});
+    for (uint32_t count : {0u, 7u, 8u, 15u, 16u}) {
+        frame_counter = count;
+        compose_frame();
+        DisplaySnapshot snapshot;
+        ASSERT_TRUE(display_snapshot(snapshot));
+        DisplayFrame frame;
+        ASSERT_TRUE(display_frame_take(frame));
+        // Glyph 'A' of the 8x16 font has lit pixels in row 5: its middle shows the character.
+        bool any_foreground = false;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 8; ++x)
+                any_foreground |= frame.pixels[y * frame.width + x] == snapshot.palette[15];
+        display_frame_done(frame);
+        EXPECT_EQ(any_foreground, snapshot.shows_character(snapshot.at(0, 0))) << count;
+        EXPECT_EQ(snapshot.shows_character(snapshot.at(0, 0)), (count & 8) == 0) << count;
+    }
 }
 
 } // namespace

@@ -1,0 +1,76 @@
+// The display snapshot and the frame hand-over.
+#include "screen/display.h"
+
+#include "base/flags.h"
+#include "screen/frame_ring.h"
+#include "screen/text_screen.h"
+
+namespace {
+
+void read_page(const ScreenPage& page, DisplaySnapshot& v) {
+    v.width = page.width;
+    v.height = page.height;
+    v.font = page.font;
+    v.print_col = page.cursor_col.load();
+    v.print_row = page.cursor_row.load();
+    const CursorCell cursor =
+        text_cursor_cell(v.print_col, v.print_row, page.pending_wrap.load(), v.height);
+    v.cursor_x = cursor.x;
+    v.cursor_y = cursor.y;
+    v.cursor_visible = page.cursor_visible.load() != 0;
+    v.cursor_start = page.cursor_start.load();
+    v.cursor_stop = page.cursor_stop.load();
+    const size_t count = static_cast<size_t>(v.width) * v.height;
+    v.cells.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        v.cells[i] = cell_load(page.cells[i]);
+    for (int i = 0; i < 256; ++i)
+        v.palette[i] = page.palette ? palette_load(page, i) : 0xFF000000u;
+    // The composer's phase: bit 3 of the compose count.
+    v.blink_on = (frame_counter.load(std::memory_order_relaxed) & 8) != 0;
+}
+
+} // namespace
+
+bool display_snapshot(DisplaySnapshot& out, SnapshotOf which) {
+    if (which == SnapshotOf::write_page) {
+        const ScreenPage* page = txt_write_page();
+        if (!page || !page->cells) return false;
+        read_page(*page, out);
+        return true;
+    }
+    if (composer_hold.load(std::memory_order_acquire) != composer_free) return false;
+    const ScreenPage* page = txt_display_page();
+    // Pixel pages and console output are drawn by other rules, not from cells.
+    if (!page || !page->is_text || page->to_console || !page->cells) return false;
+    read_page(*page, out);
+    return true;
+}
+
+bool display_frame_take(DisplayFrame& frame) {
+    FrameRing& ring = frame_ring();
+    // Read once: everything below works on the same newest frame.
+    const int32_t last = ring.last_frame.load(std::memory_order_acquire);
+    const int32_t oldest = ring.oldest_frame.load(std::memory_order_acquire);
+    if (oldest == 0 || last == 0) return false;
+    frame_ring_mark_superseded(ring, oldest, last);
+    const FrameSlot& slot = ring.slot(last);
+    frame.pixels = slot.pixels;
+    frame.width = slot.frame_width;
+    frame.height = slot.frame_height;
+    frame.presented = slot.presented.load(std::memory_order_relaxed) != 0;
+    frame.slot = last;
+    frame.oldest = oldest;
+    return true;
+}
+
+void display_frame_done(const DisplayFrame& frame) {
+    FrameRing& ring = frame_ring();
+    ring.slot(frame.slot).presented.store(1, std::memory_order_relaxed);
+    // The composer may have published a newer frame meanwhile; this one's elders may go too.
+    frame_ring_mark_superseded(ring, frame.oldest, frame.slot);
+}
+
+bool display_paused() {
+    return (pause_flag.load(std::memory_order_relaxed) & 1) != 0;
+}

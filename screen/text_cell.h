@@ -1,0 +1,25 @@
+// One character cell of a text page, as the page set keeps it and the display snapshot shows it.
+#pragma once
+
+#include "base/portable.h"
+
+#include <cstdint>
+
+// One character cell: code page 437 code, then the attribute (bits 0-3 foreground, 4-6
+// background, 7 blink).
+struct alignas(2) TextCell {
+    uint8_t code = 32;
+    uint8_t attr = 7;
+    friend bool operator==(TextCell, TextCell) = default;
+};
+static_assert(sizeof(TextCell) == 2);
+
+inline constexpr TextCell blank_cell{32, 7};
+
+// Cells are shared with the composer: every read and write of a cell goes through these.
+inline TextCell cell_load(const TextCell& c) {
+    return relaxed_load(c);
+}
+inline void cell_store(TextCell& c, TextCell v) {
+    relaxed_store(c, v);
+}
