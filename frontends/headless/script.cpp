@@ -2,32 +2,12 @@
 // reads typed text with its escapes.
 #include "frontends/headless/script.h"
 
+#include "input/key_names.h"
 #include "screen/cp437.h"
 
 #include <cstdlib>
 
 namespace {
-
-struct NamedKey {
-    const char* name;
-    uint32_t code;
-};
-
-// Extended keys are the scan code times 256.
-constexpr NamedKey named_keys[] = {
-    {"Up", key_arrow_up},     {"Down", key_arrow_down},
-    {"Left", key_arrow_left}, {"Right", key_arrow_right},
-    {"Home", key_home},       {"End", key_end},
-    {"PgUp", key_page_up},    {"PgDn", key_page_down},
-    {"Ins", key_insert},      {"Del", key_delete},
-    {"F1", key_f1},           {"F2", key_f2},
-    {"F3", key_f3},           {"F4", key_f4},
-    {"F5", key_f5},           {"F6", key_f6},
-    {"F7", key_f7},           {"F8", key_f8},
-    {"F9", key_f9},           {"F10", key_f10},
-    {"F11", key_f11},         {"F12", key_f12},
-};
-static_assert(sizeof(named_keys) / sizeof(named_keys[0]) == 22);
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -62,14 +42,11 @@ bool read_escape(const std::string& text, size_t& pos, uint32_t& code, std::stri
     case '[': {
         const size_t end = text.find(']', pos);
         const std::string name = text.substr(pos, end == std::string::npos ? 0 : end - pos);
-        if (end != std::string::npos) {
-            for (const NamedKey& key : named_keys) {
-                if (name == key.name) {
-                    pos = end + 1;
-                    code = key.code;
-                    return true;
-                }
-            }
+        const uint32_t named = end == std::string::npos ? 0 : key_by_name(name, false);
+        if (named != 0) {
+            pos = end + 1;
+            code = named;
+            return true;
         }
         error = "unknown key \\[" + name + (end == std::string::npos ? "" : "]");
         return false;

@@ -1,5 +1,6 @@
 #include "frontends/plain/plain_text.h"
 
+#include "input/key_names.h"
 #include "input/keys.h"
 #include "runtime/box_rules.h"
 #include "screen/cp437.h"
@@ -9,52 +10,15 @@
 
 namespace {
 
-struct NamedKey {
-    const char* name;
-    uint32_t code;
-};
-
-// The keys a reader types by name. Enter, Tab and Backspace have names too, so that a line can
-// hold them where a typed character would end or change the line.
-constexpr NamedKey named_keys[] = {
-    {"F1", key_f1},           {"F2", key_f2},
-    {"F3", key_f3},           {"F4", key_f4},
-    {"F5", key_f5},           {"F6", key_f6},
-    {"F7", key_f7},           {"F8", key_f8},
-    {"F9", key_f9},           {"F10", key_f10},
-    {"F11", key_f11},         {"F12", key_f12},
-    {"Up", key_arrow_up},     {"Down", key_arrow_down},
-    {"Left", key_arrow_left}, {"Right", key_arrow_right},
-    {"Home", key_home},       {"End", key_end},
-    {"PgUp", key_page_up},    {"PgDn", key_page_down},
-    {"Ins", key_insert},      {"Del", key_delete},
-    {"Escape", key_escape},   {"Enter", key_enter},
-    {"Tab", key_tab},         {"Backspace", key_backspace},
-    {"Pause", key_pause},     {"Break", key_break},
-};
-
-bool same_name(const std::string& text, size_t pos, size_t length, const char* name) {
-    size_t i = 0;
-    for (; i < length && name[i] != '\0'; ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[pos + i])) !=
-            std::tolower(static_cast<unsigned char>(name[i])))
-            return false;
-    }
-    return i == length && name[i] == '\0';
-}
-
 // The key a bracketed name at text[pos] (the '[') stands for, advancing pos past the ']';
 // 0 when there is no such name there.
 uint32_t named_key_at(const std::string& text, size_t& pos) {
     const size_t close = text.find(']', pos + 1);
     if (close == std::string::npos) return 0;
-    for (const NamedKey& key : named_keys) {
-        if (same_name(text, pos + 1, close - pos - 1, key.name)) {
-            pos = close + 1;
-            return key.code;
-        }
-    }
-    return 0;
+    const uint32_t code =
+        key_by_name(std::string_view(text).substr(pos + 1, close - pos - 1), true);
+    if (code != 0) pos = close + 1;
+    return code;
 }
 
 // The next key of a line, advancing pos; 0 at its end.
@@ -233,10 +197,8 @@ BoxAnswer plain_box_answer(const std::string& line, BoxButtons buttons) {
 }
 
 std::string plain_key_name(uint32_t code) {
-    for (const NamedKey& key : named_keys) {
-        if (key.code == code) return std::string("[") + key.name + "]";
-    }
-    return "";
+    const char* name = key_name(code);
+    return name ? std::string("[") + name + "]" : "";
 }
 
 std::string plain_refused_note(const std::vector<uint32_t>& refused, bool ascii) {

@@ -1,4 +1,5 @@
 #include "frontends/headless/script.h"
+#include "input/keys.h"
 #include "screen/cp437.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,9 @@ TEST(ScriptParse, escapes_become_their_keys) {
         {"\\[Ins]\\[Del]", {0x5200, 0x5300}},
         {"\\[F1]\\[F10]\\[F11]\\[F12]", {0x3B00, 0x4400, 0x8500, 0x8600}},
         {"a\\[F5]b", {'a', 0x3F00, 'b'}},
+        // the names plain-text play uses too
+        {"\\[Escape]\\[Enter]\\[Tab]\\[Backspace]", {27, 13, 9, 8}},
+        {"\\[Pause]\\[Break]", {key_pause, key_break}},
         {"é░☺⌂\u00A0", {130, 176, 1, 127, 255}},
     };
     for (const Case& c : cases) {
@@ -80,10 +84,10 @@ TEST(ScriptParse, escapes_become_their_keys) {
 
 TEST(ScriptParse, malformed_lines_are_refused_with_their_line_number) {
     const char* bad[] = {
-        "\\q",   "\\x4",     "\\xZZ",       "\\[Foo]",    "\\[Up",
-        "abc\\", "\\[F13]",  "€",           "\xff",       "\xc3",
-        "@tick", "@tick -1", "@tick 86400", "@tick 1.5",  "@tick 00001x",
-        "@foo",  "@word x",  "@closed",     "@close now",
+        "\\q",          "\\x4",  "\\xZZ",    "\\[Foo]",     "\\[Up",
+        "\\[up]",       "abc\\", "\\[F13]",  "€",           "\xff",
+        "\xc3",         "@tick", "@tick -1", "@tick 86400", "@tick 1.5",
+        "@tick 00001x", "@foo",  "@word x",  "@closed",     "@close now",
     };
     for (const char* line : bad) {
         Script script;
