@@ -57,7 +57,11 @@ void TerminalFrontEnd::draw_box() {
     mvaddch(top, left + width - 1, ACS_URCORNER);
     mvaddch(top + height - 1, left, ACS_LLCORNER);
     mvaddch(top + height - 1, left + width - 1, ACS_LRCORNER);
-    const std::string caption = " " + box_->caption.substr(0, inner - 2) + " ";
+    // Built by appending: GCC 12 at -O3 mistakes the concatenation of a temporary for an
+    // overlapping copy (-Wrestrict).
+    std::string caption = " ";
+    caption.append(box_->caption, 0, inner - 2);
+    caption += ' ';
     mvaddstr(top, left + (width - static_cast<int>(caption.size())) / 2, caption.c_str());
     for (size_t i = 0; i < lines.size(); ++i)
         mvaddnstr(top + 2 + static_cast<int>(i), left + 2, lines[i].c_str(),
