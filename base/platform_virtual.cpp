@@ -9,8 +9,7 @@ void VirtualPlatform::sleep_ms(int ms) {
         sleeps.push_back(ms);
     }
     if (on_sleep) on_sleep(ms);
-    // Let other threads run, so that polls between threads still make progress.
-    std::this_thread::yield();
+    if (yield_on_sleep) std::this_thread::yield();
 }
 
 void VirtualPlatform::wait_ms(int ms, WakeSignal&, bool (*ready)()) {

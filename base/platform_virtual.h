@@ -43,6 +43,9 @@ class VirtualPlatform : public Platform {
     std::vector<int> sleeps;
     // Called after each sleep has advanced the clock (tests drive other state from it).
     std::function<void(int)> on_sleep;
+    // Each sleep yields the processor, so that polls between threads make progress. A world
+    // with one thread turns it off: on a busy machine every yield can cost a time slice.
+    bool yield_on_sleep = true;
     LocalTime time_of_day{12, 0, 0};
     bool time_fails = false;
     BoxAnswer answer = BoxAnswer::yes;

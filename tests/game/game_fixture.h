@@ -24,6 +24,8 @@ class GameTest : public VirtualWorld {
   protected:
     GameTest() {
         vp.record_sleeps = false;
+        // The game runs on the test's own thread: there is no other to yield to.
+        vp.yield_on_sleep = false;
         audio.clock_driven = true;
         snd_install_device(&audio);
         runtime.start(nullptr);
