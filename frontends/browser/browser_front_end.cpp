@@ -7,7 +7,6 @@
 #include "frontends/browser/browser_keys.h"
 #include "input/keys.h"
 #include "runtime/box_rules.h"
-#include "screen/cp437.h"
 #include "screen/font_8x16.h"
 #include "screen/frame_ring.h"
 #include "screen/text_screen.h"
@@ -251,19 +250,7 @@ PAGE_CALL int browser_picture_height() {
 // The display page's text, one row per line without trailing spaces (for the page's tests).
 PAGE_CALL const char* browser_screen_text() {
     static std::string text;
-    text.clear();
     const ScreenPage* p = txt_display_page();
-    if (!p || !p->cells) return "";
-    for (int row = 0; row < p->height; ++row) {
-        std::string line;
-        size_t kept = 0;
-        for (int col = 0; col < p->width; ++col) {
-            const uint8_t code = cell_load(p->cells[row * p->width + col]).code;
-            line += cp437_glyph(code);
-            if (code != 32 && code != 0) kept = line.size();
-        }
-        line.resize(kept);
-        text += line + "\n";
-    }
+    text = p ? txt_page_text(*p) : "";
     return text.c_str();
 }

@@ -13,7 +13,6 @@
 #include "input/keys.h"
 #include "runtime/front_end.h"
 #include "runtime/runtime.h"
-#include "screen/cp437.h"
 #include "screen/text_screen.h"
 #include "sound/audio_device.h"
 #include "sound/silent_audio.h"
@@ -403,20 +402,7 @@ void HeadlessRun::write(const std::string& text) {
 
 // The rows of the write page, each with its trailing spaces removed, one per line.
 std::string HeadlessRun::screen_rows() const {
-    const ScreenPage* page = txt_write_page();
-    std::string text;
-    for (int row = 0; row < page->height; ++row) {
-        std::string line;
-        size_t kept = 0;
-        for (int col = 0; col < page->width; ++col) {
-            const uint8_t code = cell_load(page->cells[row * page->width + col]).code;
-            line += cp437_glyph(code);
-            if (code != 32 && code != 0) kept = line.size();
-        }
-        line.resize(kept);
-        text += line + "\n";
-    }
-    return text;
+    return txt_page_text(*txt_write_page());
 }
 
 // The screen at the read that takes a line's first key.
