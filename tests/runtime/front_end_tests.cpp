@@ -43,12 +43,12 @@ class FrontEndSeam : public ::testing::Test {
 // player still reads the error on standard error.
 TEST_F(FrontEndSeam, an_error_dialog_that_cannot_open_lets_the_game_go_on) {
     err_raise(4);
-    error_statement = 7;
+    err_state().statement = 7;
     testing::internal::CaptureStderr();
     const ErrorDecision decision = err_report();
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(decision, ErrorDecision::resume);
-    EXPECT_EQ(pending_error, 0);
+    EXPECT_EQ(err_state().pending, 0);
     EXPECT_EQ(front_end.asked, 1);
     EXPECT_NE(said.find("Unhandled Error #4"), std::string::npos) << said;
     EXPECT_NE(said.find("Out of DATA"), std::string::npos) << said;
