@@ -207,7 +207,7 @@ void HeadlessRun::deliver() {
         // The program must not run on past the close: it waits here until the host has asked
         // it to stop, then stops at its next check, wherever the scheduler happens to be.
         std::unique_lock<std::mutex> hold(lock_);
-        while (!stop_flag.load(std::memory_order_relaxed)) {
+        while (!process_flags().stop.load(std::memory_order_relaxed)) {
             changed_.wait_for(hold, std::chrono::milliseconds(1));
         }
         return;
@@ -304,7 +304,7 @@ void HeadlessRun::on_sleep() {
         return;
     }
     snd_stream_service();
-    if (end_flag.load(std::memory_order_relaxed)) wake_host();
+    if (process_flags().end.load(std::memory_order_relaxed)) wake_host();
     std::this_thread::yield();
 }
 
@@ -321,8 +321,8 @@ void HeadlessRun::host_cycles() {
             host_wanted_.store(false, std::memory_order_relaxed);
             if (program_gone_) return;
         }
-        if (exit_request.load(std::memory_order_relaxed)) runtime_->shut_down();
-        if (end_flag.load(std::memory_order_relaxed)) runtime_->shut_down();
+        if (process_flags().exit_request.load(std::memory_order_relaxed)) runtime_->shut_down();
+        if (process_flags().end.load(std::memory_order_relaxed)) runtime_->shut_down();
     }
 }
 

@@ -47,7 +47,7 @@ void read_hook(void* front_end) {
 }
 
 bool stopping() {
-    return stop_flag.load(std::memory_order_relaxed) != 0;
+    return process_flags().stop.load(std::memory_order_relaxed) != 0;
 }
 
 } // namespace
@@ -189,7 +189,7 @@ void PlainFrontEnd::answer_pause(std::unique_lock<std::mutex>& hold) {
         input_ended(hold);
         return;
     }
-    if (pause_flag.load(std::memory_order_relaxed) & 1) key_type(key_enter);
+    if (process_flags().pause.load(std::memory_order_relaxed) & 1) key_type(key_enter);
     phase_ = Phase::idle;
     hold.unlock();
     answered();

@@ -49,13 +49,13 @@ TEST_F(FrontEndSeam, an_error_dialog_that_cannot_open_lets_the_game_go_on) {
         SCOPED_TRACE(boxless == &system ? "front end" : "no front end");
         platform_install(boxless);
         err_raise(4);
-        error_statement = 7;
+        err_state().statement = 7;
         testing::internal::CaptureStderr();
         const ErrorDecision decision = err_report();
         const std::string said = testing::internal::GetCapturedStderr();
         platform_install(&system);
         EXPECT_EQ(decision, ErrorDecision::resume);
-        EXPECT_EQ(pending_error, 0);
+        EXPECT_EQ(err_state().pending, 0);
         EXPECT_EQ(said, "Unhandled Error #4\nLine:7\nOut of DATA\nContinue?\n");
     }
     EXPECT_EQ(front_end.asked, 1);
