@@ -295,17 +295,17 @@ void key_down(uint32_t code) {
         refresh_status_locked(keyboard.held);
     }
     if (code == key_break || (code == key_scroll_lock && m.ctrl)) {
-        end_flag.store(1, std::memory_order_relaxed);
+        process_flags().end.store(1, std::memory_order_relaxed);
         return;
     }
     if (code == key_pause || (code == key_num_lock && m.ctrl)) {
-        pause_flag.fetch_or(1, std::memory_order_relaxed);
-        attention_flag.store(1, std::memory_order_relaxed);
+        process_flags().pause.fetch_or(1, std::memory_order_relaxed);
+        process_flags().attention.store(1, std::memory_order_relaxed);
         return;
     }
-    if (pause_flag.load(std::memory_order_relaxed) & 1) {
+    if (process_flags().pause.load(std::memory_order_relaxed) & 1) {
         // The key that ends a pause is not queued.
-        pause_flag.fetch_and(static_cast<uint8_t>(~1u), std::memory_order_relaxed);
+        process_flags().pause.fetch_and(static_cast<uint8_t>(~1u), std::memory_order_relaxed);
         return;
     }
     if (m.alt && code == key_enter) {
@@ -321,6 +321,25 @@ void key_up(uint32_t code) {
     std::lock_guard<std::mutex> hold(keyboard.held.lock);
     remove_locked(keyboard.held, code);
     refresh_status_locked(keyboard.held);
+}
+
+void key_type(uint32_t code, KeyModifiers modifiers) {
+    if (modifiers.shift) key_down(key_left_shift);
+    if (modifiers.ctrl) key_down(key_left_ctrl);
+    if (modifiers.alt) key_down(key_left_alt);
+    key_down(code);
+    key_up(code);
+    if (modifiers.alt) key_up(key_left_alt);
+    if (modifiers.ctrl) key_up(key_left_ctrl);
+    if (modifiers.shift) key_up(key_left_shift);
+}
+
+uint32_t key_of_ctrl_character(uint32_t code, bool shift) {
+    if (code == 0) return ' ';
+    if (code == 10) return key_enter;
+    if (code <= 26) return code + (shift ? 'A' - 1 : 'a' - 1);
+    if (code >= 28 && code <= 31) return code + ('\\' - 28);
+    return code;
 }
 
 bool is_held(uint32_t code) {

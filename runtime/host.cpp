@@ -26,17 +26,18 @@ void program_thread_main(ProgramEntry program) {
     platform().start_program_thread();
     program();
     // A program that simply ends stops like one that reached its END.
-    end_flag.store(1, std::memory_order_relaxed);
+    process_flags().end.store(1, std::memory_order_relaxed);
     program_thread_stop();
 }
 
 void host_shutdown() {
-    stop_flag.store(1, std::memory_order_relaxed);
-    attention_flag.store(1, std::memory_order_relaxed);
-    while (!(threads_finished.load(std::memory_order_relaxed) & 1)) {
+    process_flags().stop.store(1, std::memory_order_relaxed);
+    process_flags().attention.store(1, std::memory_order_relaxed);
+    while (!(process_flags().threads_finished.load(std::memory_order_relaxed) & 1)) {
         // The program thread waits in an error box: a termination ends without it.
-        if ((exit_request.load(std::memory_order_relaxed) & exit_request_terminate) &&
-            error_boxes_open.load(std::memory_order_relaxed) != 0)
+        if ((process_flags().exit_request.load(std::memory_order_relaxed) &
+             exit_request_terminate) &&
+            err_state().boxes_open.load(std::memory_order_relaxed) != 0)
             break;
         host_sleep(16);
     }
@@ -52,17 +53,18 @@ FrontEnd* front_end = nullptr;
 void host_loop() {
     bool parity = false;
     for (;;) {
-        if (exit_request.load(std::memory_order_relaxed)) break;
+        if (process_flags().exit_request.load(std::memory_order_relaxed)) break;
         // About 16 ms a cycle: the sound is fed about 60 times a second and a frame composed
         // about 30 times, so that a blink phase of 8 frames lasts about a quarter second. Two
         // sleeps, as the game always made them, so that a run on the virtual clock waits alike.
         host_sleep(15);
         host_sleep(1);
-        if (end_flag.load(std::memory_order_relaxed)) break;
+        if (process_flags().end.load(std::memory_order_relaxed)) break;
         snd_stream_service();
         parity = !parity;
         if (parity) {
-            if (display_switch.load(std::memory_order_relaxed) != display_compose_never) {
+            if (process_flags().display_switch.load(std::memory_order_relaxed) !=
+                display_compose_never) {
                 if (front_end && front_end->draws() == FrontEndDraws::cells) {
                     compose_without_pixels();
                 } else {
@@ -70,7 +72,7 @@ void host_loop() {
                 }
             }
             if (front_end) front_end->present();
-            frame_counter.fetch_add(1, std::memory_order_relaxed);
+            process_flags().frame_counter.fetch_add(1, std::memory_order_relaxed);
         } else {
             host_sync_lock_keys();
             if (front_end) front_end->release_stale_modifiers();
@@ -87,7 +89,7 @@ void host_main(FrontEnd& chosen, AudioDevice& audio, ProgramEntry program) {
     if (!runtime.start(&chosen)) platform().exit_process(exit_cannot_open);
 
     std::thread(program_thread_main, program).detach();
-    workers_running.store(1, std::memory_order_relaxed);
+    process_flags().workers_running.store(1, std::memory_order_relaxed);
     std::thread(host_loop).detach();
 
     chosen.run();

@@ -122,7 +122,8 @@ void mark_changed(int x0, int y0, int x1, int y1) {
     c[0] = x0, c[1] = y0, c[2] = x1 - x0, c[3] = y1 - y0;
 }
 
-void type_key(uint32_t code, bool down) {
+// The page sees both edges of every key, modifiers included, and hands them over as they come.
+void send_key(uint32_t code, bool down) {
     if (down) {
         key_down(code);
     } else {
@@ -146,7 +147,7 @@ void type_event(const PageEvent& e) {
     if (e.release_all) {
         release_all();
     } else {
-        type_key(e.code, e.down);
+        send_key(e.code, e.down);
     }
 }
 

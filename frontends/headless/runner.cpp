@@ -86,7 +86,6 @@ class HeadlessRun {
   private:
     void deliver();
     void deliver_before_start();
-    void type_key(uint32_t code);
     void request_close();
     void wake_host();
     void host_cycles();
@@ -208,7 +207,7 @@ void HeadlessRun::deliver() {
         // The program must not run on past the close: it waits here until the host has asked
         // it to stop, then stops at its next check, wherever the scheduler happens to be.
         std::unique_lock<std::mutex> hold(lock_);
-        while (!stop_flag.load(std::memory_order_relaxed)) {
+        while (!process_flags().stop.load(std::memory_order_relaxed)) {
             changed_.wait_for(hold, std::chrono::milliseconds(1));
         }
         return;
@@ -247,7 +246,7 @@ void HeadlessRun::deliver() {
             }
         }
         first_delivered_ = true;
-        type_key(codes[key_]);
+        key_type(codes[key_]);
         if (++key_ == codes.size()) {
             key_ = 0;
             ++entry_;
@@ -275,11 +274,6 @@ void HeadlessRun::deliver_before_start() {
         }
         ++entry_;
     }
-}
-
-void HeadlessRun::type_key(uint32_t code) {
-    key_down(code);
-    key_up(code);
 }
 
 void HeadlessRun::request_close() {
@@ -310,7 +304,7 @@ void HeadlessRun::on_sleep() {
         return;
     }
     snd_stream_service();
-    if (end_flag.load(std::memory_order_relaxed)) wake_host();
+    if (process_flags().end.load(std::memory_order_relaxed)) wake_host();
     std::this_thread::yield();
 }
 
@@ -327,8 +321,8 @@ void HeadlessRun::host_cycles() {
             host_wanted_.store(false, std::memory_order_relaxed);
             if (program_gone_) return;
         }
-        if (exit_request.load(std::memory_order_relaxed)) runtime_->shut_down();
-        if (end_flag.load(std::memory_order_relaxed)) runtime_->shut_down();
+        if (process_flags().exit_request.load(std::memory_order_relaxed)) runtime_->shut_down();
+        if (process_flags().end.load(std::memory_order_relaxed)) runtime_->shut_down();
     }
 }
 

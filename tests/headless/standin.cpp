@@ -21,7 +21,7 @@
 namespace {
 
 void check(uint32_t statement) {
-    if (attention_flag.load(std::memory_order_relaxed)) statement_check(statement);
+    if (process_flags().attention.load(std::memory_order_relaxed)) statement_check(statement);
 }
 
 void say(const std::string& text, uint32_t statement) {
@@ -39,7 +39,7 @@ std::string ask(RtString* answer, const std::string& prompt, uint32_t statement)
     rts_release_temps(level);
     inp_vars()[1] = {inp_type_string, answer};
     inp_read_line(1, 1);
-    if (stop_flag.load(std::memory_order_relaxed)) program_thread_stop();
+    if (process_flags().stop.load(std::memory_order_relaxed)) program_thread_stop();
     check(statement);
     return std::string(reinterpret_cast<const char*>(answer->data), answer->len);
 }

@@ -84,6 +84,73 @@ TEST_F(Keys, each_press_queues_the_pair_its_table_row_gives) {
     }
 }
 
+// A key typed whole: its modifiers are down when it goes down, and nothing is held afterwards.
+TEST_F(Keys, a_typed_key_carries_its_modifiers_and_leaves_nothing_held) {
+    const std::string nul(1, '\0');
+    const struct {
+        const char* name;
+        uint32_t code;
+        KeyModifiers modifiers;
+        int character, scan;
+        std::string inkey;
+    } cases[] = {
+        {"a", 'a', {}, 'a', 30, "a"},
+        {"Shift+A", 'A', {.shift = true}, 'A', 30, "A"},
+        {"Ctrl+A", 'a', {.ctrl = true}, 1, 30, "\x01"},
+        {"Alt+A", 'a', {.alt = true}, 0, 30, nul + "\x1e"},
+        {"Ctrl+Alt+A is Alt+A", 'a', {.ctrl = true, .alt = true}, 0, 30, nul + "\x1e"},
+        {"Ctrl+Up", key_arrow_up, {.ctrl = true}, 0, 0x8D, nul + "\x8d"},
+        {"Shift+Tab", key_tab, {.shift = true}, 0, 15, nul + "\x0f"},
+    };
+    KeyQueue& q = kbd_state().queue;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kbd_reset();
+        key_type(c.code, c.modifiers);
+        ASSERT_FALSE(kbd_queue_empty());
+        EXPECT_EQ(head_pair(), std::make_pair(c.character, c.scan));
+        EXPECT_EQ(inkey(), c.inkey);
+        EXPECT_TRUE(kbd_queue_empty()) << "queued once";
+        std::lock_guard<std::mutex> hold(kbd_state().held.lock);
+        EXPECT_TRUE(kbd_state().held.codes.empty());
+        EXPECT_EQ(q.bios[KeyQueue::status0], 0);
+        EXPECT_EQ(q.bios[KeyQueue::status1], 0);
+    }
+}
+
+// The rule for a front end handed control characters rather than keys. Typed with Ctrl, the key
+// it names gives the game the very character back, so that no front end loses one.
+TEST_F(Keys, a_control_character_typed_with_ctrl_is_the_key_that_types_it) {
+    const struct {
+        uint32_t character;
+        bool shift;
+        uint32_t key;
+    } cases[] = {
+        {1, false, 'a'},         {1, true, 'A'},        {8, false, 'h'},         {9, false, 'i'},
+        {10, false, key_enter},  {10, true, key_enter}, {13, false, 'm'},        {26, true, 'Z'},
+        {27, false, key_escape}, {28, false, '\\'},     {29, false, ']'},        {30, false, '^'},
+        {31, true, '_'},         {0, false, ' '},       {' ', false, ' '},       {'a', true, 'a'},
+        {127, false, 127},       {200, false, 200},     {key_f1, false, key_f1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(key_of_ctrl_character(c.character, c.shift), c.key)
+            << c.character << (c.shift ? " with Shift" : "");
+
+    for (uint32_t character = 1; character < 32; ++character) {
+        for (const bool shift : {false, true}) {
+            SCOPED_TRACE(testing::Message() << character << (shift ? " with Shift" : ""));
+            kbd_reset();
+            key_type(key_of_ctrl_character(character, shift), {.shift = shift, .ctrl = true});
+            EXPECT_EQ(inkey(), std::string(1, static_cast<char>(character)));
+        }
+    }
+    // Code 0 has no key of its own (Ctrl+Space, Ctrl+2 and Ctrl+@ all send it): the space bar,
+    // which with Ctrl types a space.
+    kbd_reset();
+    key_type(key_of_ctrl_character(0, false), {.ctrl = true});
+    EXPECT_EQ(inkey(), " ");
+}
+
 TEST_F(Keys, keys_whose_table_value_is_zero_and_modifiers_and_locks_queue_nothing) {
     const KeyCase cases[] = {
         {"Ctrl+comma", {key_left_ctrl}, ',', 0, 0, ""},
@@ -109,8 +176,8 @@ TEST_F(Keys, keys_whose_table_value_is_zero_and_modifiers_and_locks_queue_nothin
         key_down(c.code);
         EXPECT_TRUE(kbd_queue_empty());
         EXPECT_EQ(inkey(), "");
-        EXPECT_EQ(end_flag, 0);
-        EXPECT_EQ(pause_flag, 0);
+        EXPECT_EQ(process_flags().end, 0);
+        EXPECT_EQ(process_flags().pause, 0);
     }
 }
 
@@ -158,11 +225,11 @@ TEST_F(Keys, positions_stay_on_even_offsets_from_30_to_60_and_wrap_after_60) {
 
 TEST_F(Keys, pause_holds_the_program_and_the_key_that_ends_it_is_not_queued) {
     key_down(key_pause);
-    EXPECT_EQ(pause_flag & 1, 1);
-    EXPECT_EQ(attention_flag, 1);
+    EXPECT_EQ(process_flags().pause & 1, 1);
+    EXPECT_EQ(process_flags().attention, 1);
     EXPECT_TRUE(kbd_queue_empty());
     press('a');
-    EXPECT_EQ(pause_flag & 1, 0);
+    EXPECT_EQ(process_flags().pause & 1, 0);
     EXPECT_TRUE(kbd_queue_empty());
     press('b');
     EXPECT_EQ(inkey(), "b");
@@ -171,17 +238,17 @@ TEST_F(Keys, pause_holds_the_program_and_the_key_that_ends_it_is_not_queued) {
 TEST_F(Keys, ctrl_num_lock_pauses_and_ctrl_scroll_lock_or_break_ends) {
     key_down(key_left_ctrl);
     key_down(key_num_lock);
-    EXPECT_EQ(pause_flag & 1, 1);
+    EXPECT_EQ(process_flags().pause & 1, 1);
     key_up(key_num_lock);
     press('a'); // ends the pause
     key_down(key_scroll_lock);
-    EXPECT_EQ(end_flag, 1);
+    EXPECT_EQ(process_flags().end, 1);
     EXPECT_TRUE(kbd_queue_empty());
 
     kbd_reset();
-    end_flag = 0;
+    process_flags().end = 0;
     key_down(key_break);
-    EXPECT_EQ(end_flag, 1);
+    EXPECT_EQ(process_flags().end, 1);
     EXPECT_TRUE(is_held(key_break));
 }
 
@@ -206,7 +273,7 @@ TEST_F(Keys, scroll_lock_state_is_added_and_removed_without_any_event) {
     key_down(key_pause);
     kbd_held_add(key_scroll_lock_on);
     EXPECT_TRUE(is_held(key_scroll_lock_on));
-    EXPECT_EQ(pause_flag & 1, 1); // not a press: the pause goes on
+    EXPECT_EQ(process_flags().pause & 1, 1); // not a press: the pause goes on
     kbd_held_remove(key_scroll_lock_on);
     EXPECT_FALSE(is_held(key_scroll_lock_on));
 }
@@ -228,11 +295,11 @@ TEST_F(Keys, status_bytes_follow_the_held_modifiers_and_locks) {
 
 TEST_F(Keys, reads_give_nothing_while_an_error_is_pending_and_leave_the_queue_alone) {
     press('a');
-    pending_error = 5;
+    err_state().pending = 5;
     RtString* s = kbd_inkey();
     EXPECT_EQ(s->len, 0);
     EXPECT_FALSE(kbd_queue_empty());
-    pending_error = 0;
+    err_state().pending = 0;
     EXPECT_EQ(inkey(), "a");
     EXPECT_EQ(inkey(), "");
 }
@@ -255,10 +322,10 @@ TEST_F(Keys, read_hook_runs_before_the_queue_is_looked_at_but_not_while_an_error
         },
         &feed);
     EXPECT_EQ(inkey(), "k");
-    pending_error = 5;
+    err_state().pending = 5;
     inkey();
     EXPECT_EQ(calls, 1);
-    pending_error = 0;
+    err_state().pending = 0;
     kbd_set_read_hook(nullptr, nullptr);
     while (!inkey().empty()) {
     }
