@@ -4,8 +4,8 @@
 #include "base/platform.h"
 
 void program_thread_stop() {
-    threads_finished.fetch_or(1, std::memory_order_relaxed);
-    while (!stop_flag.load(std::memory_order_relaxed))
+    process_flags().threads_finished.fetch_or(1, std::memory_order_relaxed);
+    while (!process_flags().stop.load(std::memory_order_relaxed))
         host_sleep(16);
     platform().park_forever();
     __builtin_unreachable();

@@ -19,7 +19,7 @@ ScreenPage* prepared_screen() {
     ScreenPage* page = txt_display_page();
     for (int i = 0; i < page->cell_count(); ++i)
         cell_store(page->cells[i], TextCell{static_cast<uint8_t>('A' + i % 26), 7});
-    frame_counter = 0;
+    process_flags().frame_counter = 0;
     compose_frame();
     return page;
 }

@@ -121,9 +121,9 @@ const char* critical_text(ErrorCode code, std::string& caption) {
 
 // The player's box, counted while it is open.
 BoxAnswer ask(const std::string& caption, const std::string& text, BoxButtons buttons) {
-    error_boxes_open.fetch_add(1, std::memory_order_relaxed);
+    err_state().boxes_open.fetch_add(1, std::memory_order_relaxed);
     const BoxAnswer answer = platform().message_box(caption, text, buttons);
-    error_boxes_open.fetch_sub(1, std::memory_order_relaxed);
+    err_state().boxes_open.fetch_sub(1, std::memory_order_relaxed);
     return answer;
 }
 
@@ -144,18 +144,19 @@ ErrorCode err_raise(ErrorCode code) {
     }
     ErrorCode expected = 0;
     if (code <= 0) code = 5;
-    if (!pending_error.compare_exchange_strong(expected, code, std::memory_order_relaxed)) {
+    if (!err_state().pending.compare_exchange_strong(expected, code, std::memory_order_relaxed)) {
         return expected;
     }
-    attention_flag.store(1, std::memory_order_relaxed);
+    process_flags().attention.store(1, std::memory_order_relaxed);
     return code;
 }
 
 ErrorDecision err_report() {
-    const ErrorCode code = pending_error.load(std::memory_order_relaxed);
+    const ErrorCode code = err_state().pending.load(std::memory_order_relaxed);
     const bool critical = code >= 300 && code <= 313;
-    std::string text = "Line:" + std::to_string(error_statement.load(std::memory_order_relaxed)) +
-                       "\n" + err_message(code);
+    std::string text =
+        "Line:" + std::to_string(err_state().statement.load(std::memory_order_relaxed)) + "\n" +
+        err_message(code);
     if (!critical) text += "\nContinue?";
     const std::string caption =
         (critical ? "Critical Error #" : "Unhandled Error #") + std::to_string(code);
@@ -167,6 +168,6 @@ ErrorDecision err_report() {
     if (ask(caption, text, BoxButtons::yes_no) == BoxAnswer::no) {
         return ErrorDecision::end_program;
     }
-    pending_error.store(0, std::memory_order_relaxed);
+    err_state().pending.store(0, std::memory_order_relaxed);
     return ErrorDecision::resume;
 }

@@ -43,7 +43,7 @@ void read_into(uint32_t type_code, void* target) {
     vars[1].type_code = type_code;
     vars[1].target = target;
     inp_read_line(1, 1);
-    if (stop_flag.load(std::memory_order_relaxed)) program_thread_stop();
+    if (process_flags().stop.load(std::memory_order_relaxed)) program_thread_stop();
 }
 
 void print_prompt(const char* prompt, int32_t prompt_length) {

@@ -10,7 +10,7 @@ uint32_t statement_level = 0;
 uint32_t statement_now = 0;
 
 bool attention() {
-    return attention_flag.load(std::memory_order_relaxed) != 0;
+    return process_flags().attention.load(std::memory_order_relaxed) != 0;
 }
 } // namespace
 

@@ -295,17 +295,17 @@ void key_down(uint32_t code) {
         refresh_status_locked(keyboard.held);
     }
     if (code == key_break || (code == key_scroll_lock && m.ctrl)) {
-        end_flag.store(1, std::memory_order_relaxed);
+        process_flags().end.store(1, std::memory_order_relaxed);
         return;
     }
     if (code == key_pause || (code == key_num_lock && m.ctrl)) {
-        pause_flag.fetch_or(1, std::memory_order_relaxed);
-        attention_flag.store(1, std::memory_order_relaxed);
+        process_flags().pause.fetch_or(1, std::memory_order_relaxed);
+        process_flags().attention.store(1, std::memory_order_relaxed);
         return;
     }
-    if (pause_flag.load(std::memory_order_relaxed) & 1) {
+    if (process_flags().pause.load(std::memory_order_relaxed) & 1) {
         // The key that ends a pause is not queued.
-        pause_flag.fetch_and(static_cast<uint8_t>(~1u), std::memory_order_relaxed);
+        process_flags().pause.fetch_and(static_cast<uint8_t>(~1u), std::memory_order_relaxed);
         return;
     }
     if (m.alt && code == key_enter) {

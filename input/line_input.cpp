@@ -179,7 +179,8 @@ struct LineEditor {
 // the write page, two copies of the page (the snapshot to redraw from and a work page) are made,
 // the cursor is shown and the targets cleared. False after error 516 or 517.
 bool begin_line(LineEditor& ed, int count) {
-    ed.saved_switch = display_switch.exchange(display_compose_always, std::memory_order_relaxed);
+    ed.saved_switch =
+        process_flags().display_switch.exchange(display_compose_always, std::memory_order_relaxed);
     ed.saved_source = txt_source_page_handle();
     ed.real_page = txt_write_page_handle();
     txt_set_source_page(ed.real_page);
@@ -222,7 +223,7 @@ bool line_is_valid(LineEditor& ed) {
 }
 
 // The next key: a space owed by a Tab, else the next one-byte key, polled every 10 ms. False as
-// soon as stop_flag is seen.
+// soon as the stop flag is seen.
 bool next_key(LineEditor& ed, uint8_t& key) {
     for (;;) {
         if (ed.pending_tabs > 0) {
@@ -237,11 +238,11 @@ bool next_key(LineEditor& ed, uint8_t& key) {
             const int32_t k_length = k->len;
             key = k_length > 0 ? k->data[0] : 0;
             rts_release_temps(ed.level);
-            if (stop_flag.load(std::memory_order_relaxed)) return false;
+            if (process_flags().stop.load(std::memory_order_relaxed)) return false;
             if (k_length != 1) continue; // nothing typed, or an extended key
         }
         ed.unsettled = true;
-        return !stop_flag.load(std::memory_order_relaxed);
+        return !process_flags().stop.load(std::memory_order_relaxed);
     }
 }
 
@@ -284,9 +285,10 @@ void finish_input(LineEditor& ed, int finish_line) {
     txt_page_free(ed.snapshot);
     txt_page_free(ed.work);
     if (ed.saved_switch == display_compose_never) {
-        display_switch.store(display_compose_once_more, std::memory_order_relaxed);
-        while (display_switch.load(std::memory_order_relaxed) != display_compose_never &&
-               !stop_flag.load(std::memory_order_relaxed))
+        process_flags().display_switch.store(display_compose_once_more, std::memory_order_relaxed);
+        while (process_flags().display_switch.load(std::memory_order_relaxed) !=
+                   display_compose_never &&
+               !process_flags().stop.load(std::memory_order_relaxed))
             host_sleep(1);
     }
     txt_set_source_page(ed.saved_source);

@@ -26,7 +26,7 @@ InputVarList& inp_vars();
 
 // Reads one line into the targets 1..count of inp_vars() on the write page, which already shows
 // the prompt. A non-zero low byte of finish_line ends the line on the screen after Enter.
-// Returns at once while an error is pending, and as soon as stop_flag is seen (the program is
+// Returns at once while an error is pending, and as soon as the stop flag is seen (the program is
 // ending: nothing is restored). A page copy that cannot be made is critical error 516 or 517.
 void inp_read_line(int count, int finish_line);
 

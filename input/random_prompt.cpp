@@ -22,7 +22,8 @@ void rnd_seed_ask() {
     vars[1] = {inp_type_int16, &typed};
     inp_read_line(1, 1);
     // An input cut short by an error or a stop leaves the generator as it was.
-    if (err_pending() || stop_flag.load(std::memory_order_relaxed)) return;
+    if (err_pending() || process_flags().stop.load(std::memory_order_relaxed)) return;
     // The typed number itself is used, not the pattern of a floating-point value.
-    rnd_state = ((static_cast<uint32_t>(static_cast<uint16_t>(typed))) << 8) | (rnd_state & 0xFF);
+    rnd_generator().state = ((static_cast<uint32_t>(static_cast<uint16_t>(typed))) << 8) |
+                            (rnd_generator().state & 0xFF);
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 // Seeds from seed's bit pattern: form 1 keeps the low byte of the current state, form 3 takes
-// it from rnd_restart_value; any other form asks the player for a number.
+// it from the restart value; any other form asks the player for a number.
 void rnd_seed(double seed, int form);
 
 // The asking form: prints "Random-number seed (-32768 to 32767)? " and reads a signed 16-bit

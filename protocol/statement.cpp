@@ -6,16 +6,16 @@
 #include "errors/errors.h"
 
 void statement_check(uint32_t statement) {
-    attention_flag.store(0, std::memory_order_relaxed);
-    while (pause_flag.load(std::memory_order_relaxed) ||
-           stop_flag.load(std::memory_order_relaxed)) {
-        if (stop_flag.load(std::memory_order_relaxed)) program_thread_stop();
+    process_flags().attention.store(0, std::memory_order_relaxed);
+    while (process_flags().pause.load(std::memory_order_relaxed) ||
+           process_flags().stop.load(std::memory_order_relaxed)) {
+        if (process_flags().stop.load(std::memory_order_relaxed)) program_thread_stop();
         host_sleep(10);
     }
     if (err_pending()) {
-        error_statement.store(statement, std::memory_order_relaxed);
+        err_state().statement.store(statement, std::memory_order_relaxed);
         if (err_report() == ErrorDecision::end_program) {
-            end_flag.store(1, std::memory_order_relaxed);
+            process_flags().end.store(1, std::memory_order_relaxed);
             program_thread_stop();
         }
     }

@@ -32,14 +32,14 @@ void host_end_program() {
     // A key pressed before the prompt appeared must not answer it.
     while (key_waiting())
         host_sleep(0);
-    display_switch.store(display_compose_always, std::memory_order_relaxed);
+    process_flags().display_switch.store(display_compose_always, std::memory_order_relaxed);
     display_settled();
     for (;;) {
         // The same poll as line input's: a key is taken within 10 ms, and the wait stays idle.
         host_sleep(10);
-        if (stop_flag.load(std::memory_order_relaxed)) program_thread_stop();
+        if (process_flags().stop.load(std::memory_order_relaxed)) program_thread_stop();
         if (key_waiting()) break;
     }
-    end_flag.store(1, std::memory_order_relaxed);
+    process_flags().end.store(1, std::memory_order_relaxed);
     program_thread_stop();
 }

@@ -7,11 +7,11 @@
 #include <cstdio>
 
 void front_end_request_close() {
-    exit_request.fetch_or(1, std::memory_order_relaxed);
+    process_flags().exit_request.fetch_or(1, std::memory_order_relaxed);
 }
 
 void front_end_request_termination() {
-    exit_request.fetch_or(exit_request_terminate | 1, std::memory_order_relaxed);
+    process_flags().exit_request.fetch_or(exit_request_terminate | 1, std::memory_order_relaxed);
 }
 
 BoxAnswer FrontEndPlatform::message_box(const std::string& caption, const std::string& text,

@@ -26,17 +26,18 @@ void program_thread_main(ProgramEntry program) {
     platform().start_program_thread();
     program();
     // A program that simply ends stops like one that reached its END.
-    end_flag.store(1, std::memory_order_relaxed);
+    process_flags().end.store(1, std::memory_order_relaxed);
     program_thread_stop();
 }
 
 void host_shutdown() {
-    stop_flag.store(1, std::memory_order_relaxed);
-    attention_flag.store(1, std::memory_order_relaxed);
-    while (!(threads_finished.load(std::memory_order_relaxed) & 1)) {
+    process_flags().stop.store(1, std::memory_order_relaxed);
+    process_flags().attention.store(1, std::memory_order_relaxed);
+    while (!(process_flags().threads_finished.load(std::memory_order_relaxed) & 1)) {
         // The program thread waits in an error box: a termination ends without it.
-        if ((exit_request.load(std::memory_order_relaxed) & exit_request_terminate) &&
-            error_boxes_open.load(std::memory_order_relaxed) != 0)
+        if ((process_flags().exit_request.load(std::memory_order_relaxed) &
+             exit_request_terminate) &&
+            err_state().boxes_open.load(std::memory_order_relaxed) != 0)
             break;
         host_sleep(16);
     }
@@ -50,12 +51,13 @@ FrontEnd* front_end = nullptr;
 }
 
 bool HostCycle::step() {
-    if (exit_request.load(std::memory_order_relaxed)) return false;
-    if (end_flag.load(std::memory_order_relaxed)) return false;
+    if (process_flags().exit_request.load(std::memory_order_relaxed)) return false;
+    if (process_flags().end.load(std::memory_order_relaxed)) return false;
     snd_stream_service();
     compose_turn_ = !compose_turn_;
     if (compose_turn_) {
-        if (display_switch.load(std::memory_order_relaxed) != display_compose_never) {
+        if (process_flags().display_switch.load(std::memory_order_relaxed) !=
+            display_compose_never) {
             if (front_end_ && front_end_->draws() == FrontEndDraws::cells) {
                 compose_without_pixels();
             } else {
@@ -63,7 +65,7 @@ bool HostCycle::step() {
             }
         }
         if (front_end_) front_end_->present();
-        frame_counter.fetch_add(1, std::memory_order_relaxed);
+        process_flags().frame_counter.fetch_add(1, std::memory_order_relaxed);
     } else {
         host_sync_lock_keys();
         if (front_end_) front_end_->release_stale_modifiers();
@@ -91,7 +93,7 @@ void host_main(FrontEnd& chosen, AudioDevice& audio, ProgramEntry program) {
     if (!runtime.start(&chosen)) platform().exit_process(exit_cannot_open);
 
     std::thread(program_thread_main, program).detach();
-    workers_running.store(1, std::memory_order_relaxed);
+    process_flags().workers_running.store(1, std::memory_order_relaxed);
     std::thread(host_loop).detach();
 
     chosen.run();

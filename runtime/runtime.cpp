@@ -16,16 +16,9 @@
 #include "values/random.h"
 #include "values/rt_string.h"
 
-namespace {
-void flags_reset() {
-    process_flags_reset();
-    pending_error.store(0, std::memory_order_relaxed);
-    error_statement.store(0, std::memory_order_relaxed);
-}
-} // namespace
-
 void runtime_reset() {
-    flags_reset();
+    process_flags_reset();
+    err_reset();
     rts_store_init();
     txt_screen_init();
     kbd_reset();
@@ -57,7 +50,8 @@ Runtime::Runtime(Platform& platform, AudioDevice& audio) {
 Runtime::~Runtime() {
     // The records stay as the run left them, for whoever looks at them next; a new Runtime
     // starts from fresh ones.
-    flags_reset();
+    process_flags_reset();
+    err_reset();
     snd_install_device(nullptr);
     platform_install(nullptr);
     runtime_alive.store(false);

@@ -75,7 +75,8 @@ ComposeState state;
 // A page rebuild waiting is answered: the composer stands still.
 void answer_hold() {
     int32_t asked = composer_hold_asked;
-    composer_hold.compare_exchange_strong(asked, composer_hold_granted, std::memory_order_acq_rel);
+    process_flags().composer_hold.compare_exchange_strong(asked, composer_hold_granted,
+                                                          std::memory_order_acq_rel);
 }
 
 bool among_four_most_recent(int32_t n, int32_t last) {
@@ -299,14 +300,14 @@ namespace {
 // The handshakes run whatever the front end draws with; pixels only for one that draws them.
 void compose_step(bool pixels) {
     answer_hold();
-    if (pixels && composer_hold.load(std::memory_order_acquire) == composer_free) {
+    if (pixels && process_flags().composer_hold.load(std::memory_order_acquire) == composer_free) {
         if (!glyphs.ready) compose_init();
         compose_text_page();
     }
     answer_hold();
     int32_t once_more = display_compose_once_more;
-    display_switch.compare_exchange_strong(once_more, display_compose_never,
-                                           std::memory_order_relaxed);
+    process_flags().display_switch.compare_exchange_strong(once_more, display_compose_never,
+                                                           std::memory_order_relaxed);
 }
 } // namespace
 

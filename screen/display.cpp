@@ -27,7 +27,7 @@ void read_page(const ScreenPage& page, DisplaySnapshot& v) {
     for (int i = 0; i < 256; ++i)
         v.palette[i] = page.palette ? palette_load(page, i) : 0xFF000000u;
     // The composer's phase: bit 3 of the compose count.
-    v.blink_on = (frame_counter.load(std::memory_order_relaxed) & 8) != 0;
+    v.blink_on = (process_flags().frame_counter.load(std::memory_order_relaxed) & 8) != 0;
 }
 
 } // namespace
@@ -39,7 +39,8 @@ bool display_snapshot(DisplaySnapshot& out, SnapshotOf which) {
         read_page(*page, out);
         return true;
     }
-    if (composer_hold.load(std::memory_order_acquire) != composer_free) return false;
+    if (process_flags().composer_hold.load(std::memory_order_acquire) != composer_free)
+        return false;
     const ScreenPage* page = txt_display_page();
     // Pixel pages and console output are drawn by other rules, not from cells.
     if (!page || !page->is_text || page->to_console || !page->cells) return false;
@@ -72,5 +73,5 @@ void display_frame_done(const DisplayFrame& frame) {
 }
 
 bool display_paused() {
-    return (pause_flag.load(std::memory_order_relaxed) & 1) != 0;
+    return (process_flags().pause.load(std::memory_order_relaxed) & 1) != 0;
 }

@@ -148,16 +148,16 @@ ScreenPage* resolve(int32_t id, ErrorCode bad_handle) {
 // Asks the composer to stand still and waits for its answer. A stop request while waiting
 // parks the program thread (the composer may be gone already).
 bool composer_hold_take() {
-    if (display_switch.load(std::memory_order_relaxed) == display_compose_never ||
-        !workers_running.load(std::memory_order_relaxed)) {
+    if (process_flags().display_switch.load(std::memory_order_relaxed) == display_compose_never ||
+        !process_flags().workers_running.load(std::memory_order_relaxed)) {
         return false;
     }
     // Release/acquire so that the composer's last reads of the old pages come before the
     // rebuild, and the rebuild before its next reads.
-    composer_hold.store(composer_hold_asked, std::memory_order_release);
-    while (composer_hold.load(std::memory_order_acquire) != composer_hold_granted) {
-        if (stop_flag.load(std::memory_order_relaxed)) {
-            composer_hold.store(composer_free, std::memory_order_release);
+    process_flags().composer_hold.store(composer_hold_asked, std::memory_order_release);
+    while (process_flags().composer_hold.load(std::memory_order_acquire) != composer_hold_granted) {
+        if (process_flags().stop.load(std::memory_order_relaxed)) {
+            process_flags().composer_hold.store(composer_free, std::memory_order_release);
             program_thread_stop();
         }
         host_sleep(0);
@@ -166,7 +166,7 @@ bool composer_hold_take() {
 }
 
 void composer_hold_give(bool taken) {
-    if (taken) composer_hold.store(composer_free, std::memory_order_release);
+    if (taken) process_flags().composer_hold.store(composer_free, std::memory_order_release);
 }
 
 // ---- geometry ----

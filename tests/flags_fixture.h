@@ -12,9 +12,9 @@
 
 inline void reset_process_flags() {
     process_flags_reset();
-    pending_error = 0;
-    error_statement = 0;
-    error_boxes_open = 0;
+    err_state().pending = 0;
+    err_state().statement = 0;
+    err_state().boxes_open = 0;
 }
 
 class VirtualWorld : public ::testing::Test {

@@ -10,10 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 
-int32_t data_pointer = 0;
+DataReader& data_reader() {
+    static DataReader reader;
+    return reader;
+}
 
 void data_reset() {
-    data_pointer = 0;
+    data_reader().position = 0;
 }
 
 namespace {
@@ -243,7 +246,7 @@ bool num_from_digits(const DigitRecord& r, long double& value) {
 
 void data_read_string(const DataBlock& block, RtString* target) {
     if (err_pending()) return;
-    int32_t& p = data_pointer;
+    int32_t& p = data_reader().position;
     if (p >= block.length) {
         err_raise(4);
         rts_assign(target, rts_from_bytes("", 0));
@@ -280,15 +283,15 @@ void data_read_string(const DataBlock& block, RtString* target) {
 
 long double data_read_number(const DataBlock& block, uint32_t type_code) {
     if (err_pending()) return 0;
-    const int32_t item_start = data_pointer;
+    const int32_t item_start = data_reader().position;
     auto fail = [&](ErrorCode code) -> long double {
-        data_pointer = item_start;
+        data_reader().position = item_start;
         err_raise(code);
         return 0;
     };
 
     DigitRecord r;
-    switch (data_scan_number(block, data_pointer, r)) {
+    switch (data_scan_number(block, data_reader().position, r)) {
     case data_scan_no_item: err_raise(4); return 0;
     case data_scan_bad_character: return fail(2);
     case data_scan_too_many_digits: return fail(6);

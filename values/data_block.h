@@ -1,6 +1,6 @@
 // The data block: the program's constant items as one text ("item," after item; a quoted item
-// may hold commas), read from the front one item at a time. The read position is the global
-// data_pointer: the two read operations move it, data_reset puts it back to the start.
+// may hold commas), read from the front one item at a time. The read position is
+// data_reader().position: the two read operations move it, data_reset puts it back to the start.
 #pragma once
 
 #include "values/rt_string.h"
@@ -12,8 +12,11 @@ struct DataBlock {
     int32_t length;
 };
 
-// Byte offset of the next item. Program thread only.
-extern int32_t data_pointer;
+// The read position's record: the byte offset of the next item. Program thread only.
+struct DataReader {
+    int32_t position = 0;
+};
+DataReader& data_reader();
 // Back to the first item (the program restart).
 void data_reset();
 
@@ -24,7 +27,7 @@ void data_read_string(const DataBlock& block, RtString* target);
 // Reads the next item as a number checked against the target type (type code bits: size
 // & 0x1FF, unsigned 0x10000000, floating point 0x20000000). Returns 0 on error: 4 past the
 // last item; 2 on a character that is not part of a number and 6 on overflow, both putting
-// data_pointer back to the item's start. Returns 0 while an error is pending.
+// data_reader().position back to the item's start. Returns 0 while an error is pending.
 long double data_read_number(const DataBlock& block, uint32_t type_code);
 
 // A numeric item as scanned: the value is d1.d2d3... x 10^exponent for decimal digits.

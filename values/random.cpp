@@ -5,8 +5,10 @@
 #include "base/portable.h"
 #include "errors/errors.h"
 
-uint32_t rnd_state = 0x50000;
-uint32_t rnd_restart_value = 0x50000;
+RandomGenerator& rnd_generator() {
+    static RandomGenerator generator;
+    return generator;
+}
 
 namespace {
 constexpr uint32_t multiplier = 0xFD43FD;
@@ -25,22 +27,23 @@ uint32_t folded_seed(double seed) {
 float rnd_next(float x, int given) {
     if (err_pending()) return 0.0f;
     if (!given) x = 1.0f;
-    if (x == 0.0f) return static_cast<float>(rnd_state) / two_to_24;
+    uint32_t& state = rnd_generator().state;
+    if (x == 0.0f) return static_cast<float>(state) / two_to_24;
     if (x < 0.0f) {
         const uint32_t b = bit_pattern<uint32_t>(x);
-        rnd_state = (b & mask24) + (b >> 24);
+        state = (b & mask24) + (b >> 24);
     }
-    rnd_state = (rnd_state * multiplier + increment) & mask24;
-    return static_cast<float>(rnd_state) / two_to_24;
+    state = (state * multiplier + increment) & mask24;
+    return static_cast<float>(state) / two_to_24;
 }
 
 void rnd_seed_number(double seed, int form) {
     if (err_pending()) return;
-    const uint32_t low_byte = form == 3 ? rnd_restart_value & 0xFF : rnd_state & 0xFF;
-    rnd_state = folded_seed(seed) | low_byte;
+    RandomGenerator& g = rnd_generator();
+    const uint32_t low_byte = form == 3 ? g.restart_value & 0xFF : g.state & 0xFF;
+    g.state = folded_seed(seed) | low_byte;
 }
 
 void rnd_restart() {
-    rnd_state = 0x50000;
-    rnd_restart_value = 0x50000;
+    rnd_generator() = RandomGenerator{};
 }

@@ -232,7 +232,7 @@ void HeadlessRun::deliver() {
     if (closing_) {
         // The program must not run on past the close: its time passes until the host cycle has
         // taken the request and the host has asked it to stop, then it stops at its next check.
-        while (!stop_flag.load(std::memory_order_relaxed))
+        while (!process_flags().stop.load(std::memory_order_relaxed))
             platform_.sleep_ms(host_cycle_ms);
         return;
     }
@@ -334,7 +334,7 @@ void HeadlessRun::on_sleep() {
     // spinning through its sleeps.
     std::unique_lock<std::mutex> hold(lock_);
     changed_.wait_for(hold, std::chrono::milliseconds(1),
-                      [] { return stop_flag.load(std::memory_order_relaxed) != 0; });
+                      [] { return process_flags().stop.load(std::memory_order_relaxed) != 0; });
 }
 
 // Every cycle due by now_ms, in order, as the host thread would have run them while the

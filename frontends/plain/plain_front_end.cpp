@@ -52,7 +52,7 @@ void type_key(uint32_t code) {
 }
 
 bool stopping() {
-    return stop_flag.load(std::memory_order_relaxed) != 0;
+    return process_flags().stop.load(std::memory_order_relaxed) != 0;
 }
 
 } // namespace
@@ -194,7 +194,7 @@ void PlainFrontEnd::answer_pause(std::unique_lock<std::mutex>& hold) {
         input_ended(hold);
         return;
     }
-    if (pause_flag.load(std::memory_order_relaxed) & 1) type_key(key_enter);
+    if (process_flags().pause.load(std::memory_order_relaxed) & 1) type_key(key_enter);
     phase_ = Phase::idle;
     hold.unlock();
     answered();

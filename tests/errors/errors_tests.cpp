@@ -6,17 +6,17 @@ using Errors = VirtualWorld;
 
 TEST_F(Errors, zero_and_negative_codes_record_illegal_function_call) {
     for (ErrorCode code : {0, -7}) {
-        pending_error = 0;
+        err_state().pending = 0;
         EXPECT_EQ(err_raise(code), 5);
-        EXPECT_EQ(pending_error, 5);
-        EXPECT_EQ(attention_flag, 1);
+        EXPECT_EQ(err_state().pending, 5);
+        EXPECT_EQ(process_flags().attention, 1);
     }
 }
 
 TEST_F(Errors, the_first_of_two_errors_wins) {
     err_raise(6);
     EXPECT_EQ(err_raise(4), 6);
-    EXPECT_EQ(pending_error, 6);
+    EXPECT_EQ(err_state().pending, 6);
 }
 
 TEST_F(Errors, report_names_statement_message_and_asks_to_continue) {
@@ -40,26 +40,26 @@ TEST_F(Errors, report_names_statement_message_and_asks_to_continue) {
         EXPECT_EQ(vp.boxes[0].caption, c.caption);
         EXPECT_EQ(vp.boxes[0].text, c.text);
         EXPECT_EQ(vp.boxes[0].buttons, BoxButtons::yes_no);
-        EXPECT_EQ(pending_error, 0) << "Yes continues and forgets the error";
+        EXPECT_EQ(err_state().pending, 0) << "Yes continues and forgets the error";
     }
 }
 
 TEST_F(Errors, no_ends_the_program_through_the_host) {
     vp.answer = BoxAnswer::no;
-    // The host answers end_flag with stop_flag, as host_loop does.
+    // The host answers the end flag with the stop flag, as host_loop does.
     vp.on_sleep = [](int) {
-        if (end_flag) stop_flag = 1;
+        if (process_flags().end) process_flags().stop = 1;
     };
     err_raise(5);
     EXPECT_THROW(statement_check(20), ThreadParked);
-    EXPECT_EQ(end_flag, 1);
-    EXPECT_EQ(threads_finished & 1, 1u);
+    EXPECT_EQ(process_flags().end, 1);
+    EXPECT_EQ(process_flags().threads_finished & 1, 1u);
 }
 
 TEST_F(Errors, critical_range_reports_without_continue_and_ends) {
     for (ErrorCode code = 300; code <= 313; ++code) {
         vp.boxes.clear();
-        pending_error = 0;
+        err_state().pending = 0;
         err_raise(code);
         try {
             statement_check(33);
@@ -101,6 +101,6 @@ TEST_F(Errors, immediate_critical_errors_show_their_box_and_exit_zero) {
         ASSERT_EQ(vp.boxes.size(), 1u);
         EXPECT_EQ(vp.boxes[0].caption, c.caption);
         EXPECT_EQ(vp.boxes[0].text, c.text);
-        EXPECT_EQ(pending_error, 0) << "a critical error is never pending";
+        EXPECT_EQ(err_state().pending, 0) << "a critical error is never pending";
     }
 }

@@ -175,7 +175,7 @@ TEST_F(Endings, the_food_credit_of_the_arrival_uses_the_unrounded_fraction) {
 TEST_F(Endings, yes_restarts_everything_but_the_screen) {
     g.south_pass_flag = 1;
     gosub_push(440);
-    rnd_state = 12345;
+    rnd_generator().state = 12345;
     type("yes");
     ASSERT_TRUE(run([&] { finish_game(g, Ending::massacre); }));
     EXPECT_TRUE(shows("Okay, good luck!"));
@@ -184,9 +184,9 @@ TEST_F(Endings, yes_restarts_everything_but_the_screen) {
     EXPECT_EQ(g.loop_index, 0);
     EXPECT_EQ(g.shot_words[1]->len, 0);
     EXPECT_EQ(gosub_stack().depth, 0u);
-    EXPECT_EQ(data_pointer, 0);
-    EXPECT_EQ(rnd_state, 0x50000u);
-    EXPECT_EQ(end_flag, 0);
+    EXPECT_EQ(data_reader().position, 0);
+    EXPECT_EQ(rnd_generator().state, 0x50000u);
+    EXPECT_EQ(process_flags().end, 0);
 }
 
 TEST_F(Endings, a_yes_or_no_is_read_from_the_first_character_alone) {

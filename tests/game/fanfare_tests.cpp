@@ -14,7 +14,7 @@ class Fanfare : public GameTest {
         // The host thread's part: the sound is fed and the end answered at every sleep.
         vp.on_sleep = [this](int) {
             snd_stream_service();
-            if (end_flag) stop_flag = 1;
+            if (process_flags().end) process_flags().stop = 1;
             if (at_sleep) at_sleep();
         };
     }

@@ -32,9 +32,10 @@ class GameTest : public VirtualWorld {
         protocol_start();
         game_state_init();
         kbd_set_read_hook(&GameTest::feed, this);
-        // The host thread's part in the end of the program: it answers end_flag with stop_flag.
+        // The host thread's part in the end of the program: it answers the end flag with the stop
+        // flag.
         vp.on_sleep = [](int) {
-            if (end_flag) stop_flag = 1;
+            if (process_flags().end) process_flags().stop = 1;
         };
         read_words_and_dates(g);
         read_landmarks(g);
@@ -105,9 +106,9 @@ class GameTest : public VirtualWorld {
         try {
             part();
         } catch (const ThreadParked&) {
-            EXPECT_EQ(end_flag, 1) << "the program stopped without ending";
+            EXPECT_EQ(process_flags().end, 1) << "the program stopped without ending";
             EXPECT_FALSE(keys_left()) << "keys were left unread";
-            return end_flag == 1;
+            return process_flags().end == 1;
         } catch (const GameJump&) {
             ADD_FAILURE() << "a jump into an ending escaped";
             return false;
@@ -128,7 +129,7 @@ class GameTest : public VirtualWorld {
                 draws[i] = static_cast<float>(s) / 16777216.0f;
             }
             if (want(draws)) {
-                rnd_state = start;
+                rnd_generator().state = start;
                 return;
             }
         }
@@ -215,8 +216,8 @@ class GameTest : public VirtualWorld {
         }
         if (keys_.empty()) {
             // Nothing left to type: stop the program as a closing window would.
-            stop_flag = 1;
-            attention_flag = 1;
+            process_flags().stop = 1;
+            process_flags().attention = 1;
             return;
         }
         Key k = keys_.front();

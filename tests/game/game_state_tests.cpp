@@ -29,8 +29,8 @@ TEST_F(GameState_, the_tables_come_from_the_data_block_which_is_read_to_its_end)
     const float thresholds[] = {6, 11, 13, 15, 17, 22, 32, 35, 37, 42, 44, 54, 64, 69, 95};
     for (int i = 1; i <= 15; ++i)
         EXPECT_EQ(g.event_thresholds[i], thresholds[i - 1]) << i;
-    EXPECT_EQ(data_pointer, game_data_block().length);
-    EXPECT_EQ(pending_error, 0);
+    EXPECT_EQ(data_reader().position, game_data_block().length);
+    EXPECT_EQ(err_state().pending, 0);
     EXPECT_EQ(g.loop_index, 16);
 }
 
@@ -51,12 +51,12 @@ TEST_F(GameState_, a_restart_clears_every_field_and_table_and_the_tables_load_ag
     EXPECT_EQ(g.shot_words[1]->len, 0);
     EXPECT_EQ(g.landmark_miles[15], 0);
     EXPECT_EQ(gosub_stack().depth, 0u);
-    EXPECT_EQ(data_pointer, 0);
+    EXPECT_EQ(data_reader().position, 0);
 
     read_words_and_dates(g);
     read_landmarks(g);
     read_event_thresholds(g);
-    EXPECT_EQ(pending_error, 0);
+    EXPECT_EQ(err_state().pending, 0);
     EXPECT_EQ(text(g.shot_words[1]), "POW");
     EXPECT_EQ(g.event_thresholds[15], 95);
 }
@@ -66,10 +66,10 @@ TEST_F(GameState_, an_error_is_reported_with_the_statement_number_of_its_line) {
     err_raise(5);
     // The inventory's first line carries label 3350, statement 337.
     run([&] { print_inventory(g); });
-    EXPECT_EQ(error_statement, 337u);
+    EXPECT_EQ(err_state().statement, 337u);
     ASSERT_EQ(vp.boxes.size(), 1u);
     EXPECT_NE(vp.boxes[0].text.find("337"), std::string::npos) << vp.boxes[0].text;
-    EXPECT_EQ(pending_error, 0);
+    EXPECT_EQ(err_state().pending, 0);
 }
 
 TEST_F(GameState_, a_routine_call_leaves_the_return_stack_as_it_found_it) {

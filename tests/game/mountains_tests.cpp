@@ -19,10 +19,10 @@ class Mountains : public GameTest {
 
 TEST_F(Mountains, begin_past_975_miles) {
     g.mileage = 975;
-    const uint32_t state = rnd_state;
+    const uint32_t state = rnd_generator().state;
     ASSERT_TRUE(run([&] { cross_mountains(g); }));
     EXPECT_TRUE(rows().empty());
-    EXPECT_EQ(rnd_state, state);
+    EXPECT_EQ(rnd_generator().state, state);
     EXPECT_EQ(g.south_pass_flag, 0);
 
     g.mileage = 975.5f;

@@ -20,7 +20,7 @@ TEST_F(Title, shows_its_lines_then_waits_for_a_key_that_seeds_the_numbers) {
     EXPECT_EQ(title[22], std::string(20, ' ') + "Press any key when you're ready to go");
     // A key already waiting ends the wait at once.
     EXPECT_EQ(g.seed_counter, -32768);
-    EXPECT_EQ(rnd_state, 0xC0E000u);
+    EXPECT_EQ(rnd_generator().state, 0xC0E000u);
     // The screen is cleared for the introduction.
     EXPECT_TRUE(rows().empty());
     EXPECT_EQ(cursor_row(), 1);

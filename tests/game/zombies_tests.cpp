@@ -35,11 +35,11 @@ TEST_F(Zombies, the_band_comes_when_ten_draws_are_not_above_the_chance) {
 
     txt_screen_init();
     next_draws(1, [](const std::vector<float>& d) { return d[0] > 0.5f && d[0] < 0.5001f; });
-    const uint32_t state = rnd_state;
+    const uint32_t state = rnd_generator().state;
     ASSERT_TRUE(run([&] { zombie_encounter(g); }));
     EXPECT_TRUE(rows().empty());
     // Only the one draw was made.
-    EXPECT_EQ(rnd_state, (state * 16598013u + 12820163u) & 0xFFFFFFu);
+    EXPECT_EQ(rnd_generator().state, (state * 16598013u + 12820163u) & 0xFFFFFFu);
     EXPECT_EQ(g.ammunition, 500);
 }
 

@@ -21,7 +21,7 @@
 namespace {
 
 void check(uint32_t statement) {
-    if (attention_flag.load(std::memory_order_relaxed)) statement_check(statement);
+    if (process_flags().attention.load(std::memory_order_relaxed)) statement_check(statement);
 }
 
 void say(const std::string& text, uint32_t statement) {
@@ -39,7 +39,7 @@ std::string ask(RtString* answer, const std::string& prompt, uint32_t statement)
     rts_release_temps(level);
     inp_vars()[1] = {inp_type_string, answer};
     inp_read_line(1, 1);
-    if (stop_flag.load(std::memory_order_relaxed)) program_thread_stop();
+    if (process_flags().stop.load(std::memory_order_relaxed)) program_thread_stop();
     check(statement);
     return std::string(reinterpret_cast<const char*>(answer->data), answer->len);
 }
@@ -112,9 +112,9 @@ void standin_program() {
             say("played", 71);
         } else if (command == "wait") {
             // A second and a half of the program's own time: the host cycles that ran meanwhile.
-            const uint32_t before = frame_counter.load();
+            const uint32_t before = process_flags().frame_counter.load();
             host_delay(1.6);
-            say("composed " + std::to_string(frame_counter.load() - before), 75);
+            say("composed " + std::to_string(process_flags().frame_counter.load() - before), 75);
         } else if (command == "end") {
             host_end_program();
         } else if (command == "return") {

@@ -89,9 +89,9 @@ void fuzz_line(uint8_t selector, const uint8_t* data, size_t size) {
     txt_locate(1, 1, 0, 0, 0, 3);
     txt_view_print(1, 24, 1);
     kbd_reset();
-    pending_error = 0;
-    stop_flag = 0;
-    display_switch = 1;
+    err_state().pending = 0;
+    process_flags().stop = 0;
+    process_flags().display_switch = 1;
 
     // Up to three targets: one of each table type, or a mix; sometimes whole-line mode or a
     // fixed-length string.
@@ -130,9 +130,9 @@ void fuzz_line(uint8_t selector, const uint8_t* data, size_t size) {
             key_down(p.code);
             key_up(p.code);
             if (p.modifier) key_up(p.modifier);
-            pause_flag = 0; // a Pause would only swallow the next key
+            process_flags().pause = 0; // a Pause would only swallow the next key
         } else if (++idle > 50) {
-            stop_flag = 1; // Alt+Enter never arrives as Enter: end like a closed window
+            process_flags().stop = 1; // Alt+Enter never arrives as Enter: end like a closed window
         }
     };
     inp_read_line(count, 1);
@@ -144,7 +144,7 @@ void fuzz_line(uint8_t selector, const uint8_t* data, size_t size) {
     require(page->cursor_col >= 1 && page->cursor_col <= page->width, "cursor column");
     require(page->cursor_row >= 1 && page->cursor_row <= page->height, "cursor row");
     kbd_reset();
-    stop_flag = 0;
+    process_flags().stop = 0;
 }
 
 } // namespace

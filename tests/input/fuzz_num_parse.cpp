@@ -18,11 +18,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t level = rts_temp_level();
-    pending_error = 0;
+    err_state().pending = 0;
     const long double n =
         num_parse(rts_from_bytes(reinterpret_cast<const char*>(data), static_cast<int32_t>(size)));
     fuzz_require(!std::isnan(n), "fuzz_num_parse", "a text read as NaN");
-    pending_error = 0;
+    err_state().pending = 0;
     rts_release_temps(level);
     return 0;
 }

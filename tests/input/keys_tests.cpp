@@ -109,8 +109,8 @@ TEST_F(Keys, keys_whose_table_value_is_zero_and_modifiers_and_locks_queue_nothin
         key_down(c.code);
         EXPECT_TRUE(kbd_queue_empty());
         EXPECT_EQ(inkey(), "");
-        EXPECT_EQ(end_flag, 0);
-        EXPECT_EQ(pause_flag, 0);
+        EXPECT_EQ(process_flags().end, 0);
+        EXPECT_EQ(process_flags().pause, 0);
     }
 }
 
@@ -158,11 +158,11 @@ TEST_F(Keys, positions_stay_on_even_offsets_from_30_to_60_and_wrap_after_60) {
 
 TEST_F(Keys, pause_holds_the_program_and_the_key_that_ends_it_is_not_queued) {
     key_down(key_pause);
-    EXPECT_EQ(pause_flag & 1, 1);
-    EXPECT_EQ(attention_flag, 1);
+    EXPECT_EQ(process_flags().pause & 1, 1);
+    EXPECT_EQ(process_flags().attention, 1);
     EXPECT_TRUE(kbd_queue_empty());
     press('a');
-    EXPECT_EQ(pause_flag & 1, 0);
+    EXPECT_EQ(process_flags().pause & 1, 0);
     EXPECT_TRUE(kbd_queue_empty());
     press('b');
     EXPECT_EQ(inkey(), "b");
@@ -171,17 +171,17 @@ TEST_F(Keys, pause_holds_the_program_and_the_key_that_ends_it_is_not_queued) {
 TEST_F(Keys, ctrl_num_lock_pauses_and_ctrl_scroll_lock_or_break_ends) {
     key_down(key_left_ctrl);
     key_down(key_num_lock);
-    EXPECT_EQ(pause_flag & 1, 1);
+    EXPECT_EQ(process_flags().pause & 1, 1);
     key_up(key_num_lock);
     press('a'); // ends the pause
     key_down(key_scroll_lock);
-    EXPECT_EQ(end_flag, 1);
+    EXPECT_EQ(process_flags().end, 1);
     EXPECT_TRUE(kbd_queue_empty());
 
     kbd_reset();
-    end_flag = 0;
+    process_flags().end = 0;
     key_down(key_break);
-    EXPECT_EQ(end_flag, 1);
+    EXPECT_EQ(process_flags().end, 1);
     EXPECT_TRUE(is_held(key_break));
 }
 
@@ -206,7 +206,7 @@ TEST_F(Keys, scroll_lock_state_is_added_and_removed_without_any_event) {
     key_down(key_pause);
     kbd_held_add(key_scroll_lock_on);
     EXPECT_TRUE(is_held(key_scroll_lock_on));
-    EXPECT_EQ(pause_flag & 1, 1); // not a press: the pause goes on
+    EXPECT_EQ(process_flags().pause & 1, 1); // not a press: the pause goes on
     kbd_held_remove(key_scroll_lock_on);
     EXPECT_FALSE(is_held(key_scroll_lock_on));
 }
@@ -228,11 +228,11 @@ TEST_F(Keys, status_bytes_follow_the_held_modifiers_and_locks) {
 
 TEST_F(Keys, reads_give_nothing_while_an_error_is_pending_and_leave_the_queue_alone) {
     press('a');
-    pending_error = 5;
+    err_state().pending = 5;
     RtString* s = kbd_inkey();
     EXPECT_EQ(s->len, 0);
     EXPECT_FALSE(kbd_queue_empty());
-    pending_error = 0;
+    err_state().pending = 0;
     EXPECT_EQ(inkey(), "a");
     EXPECT_EQ(inkey(), "");
 }
@@ -255,10 +255,10 @@ TEST_F(Keys, read_hook_runs_before_the_queue_is_looked_at_but_not_while_an_error
         },
         &feed);
     EXPECT_EQ(inkey(), "k");
-    pending_error = 5;
+    err_state().pending = 5;
     inkey();
     EXPECT_EQ(calls, 1);
-    pending_error = 0;
+    err_state().pending = 0;
     kbd_set_read_hook(nullptr, nullptr);
     while (!inkey().empty()) {
     }

@@ -49,19 +49,19 @@ class LineInput : public VirtualWorld {
     }
 
     // Feeds the script one key per sleep of the routine. A script that runs out before the
-    // routine returns sets stop_flag, so a missing Enter ends the test instead of hanging it.
+    // routine returns sets the stop flag, so a missing Enter ends the test instead of hanging it.
     void run(Script script, int count = 1, int finish_line = 1) {
         size_t next = 0;
         int idle = 0;
         vp.on_sleep = [&](int) {
             if (on_wait) on_wait();
-            if (stop_flag || !kbd_queue_empty()) return;
+            if (process_flags().stop || !kbd_queue_empty()) return;
             if (next < script.codes.size()) {
                 key_down(script.codes[next]);
                 key_up(script.codes[next]);
                 ++next;
             } else if (++idle > 100) {
-                stop_flag = 1;
+                process_flags().stop = 1;
             }
         };
         inp_vars() = vars;
@@ -441,19 +441,19 @@ TEST_F(LineInput, temporaries_do_not_grow_while_waiting) {
     const uint32_t level = rts_temp_level();
     uint32_t highest = 0;
     on_wait = [&] { highest = std::max(highest, rts_temp_level()); };
-    // Many empty polls: the script runs out and stop_flag ends the wait.
+    // Many empty polls: the script runs out and the stop flag ends the wait.
     run(Script().text("1"));
     EXPECT_EQ(highest, level);
 }
 
 TEST_F(LineInput, stop_flag_ends_the_wait_at_once_without_restoring) {
-    display_switch = 0;
+    process_flags().display_switch = 0;
     float value = 0;
     vars[1] = {inp_type_single, &value};
     bool reading = false;
     on_wait = [&] {
         reading = inp_reading_line();
-        if (value == 3) stop_flag = 1;
+        if (value == 3) process_flags().stop = 1;
     };
     EXPECT_FALSE(inp_reading_line());
     run(Script().text("3").text("4"));
@@ -461,37 +461,37 @@ TEST_F(LineInput, stop_flag_ends_the_wait_at_once_without_restoring) {
     EXPECT_TRUE(reading);
     EXPECT_FALSE(inp_reading_line());
     EXPECT_EQ(value, 3);
-    EXPECT_EQ(display_switch, 1);
+    EXPECT_EQ(process_flags().display_switch, 1);
     EXPECT_EQ(txt_write_page()->cursor_visible, 1);
     EXPECT_FALSE(used_all_keys);
 }
 
 TEST_F(LineInput, a_switched_off_display_is_waited_for_once_at_the_end) {
-    display_switch = 0;
+    process_flags().display_switch = 0;
     float value = 0;
     vars[1] = {inp_type_single, &value};
     int acknowledged = 0;
     on_wait = [&] {
         // The host thread's part: compose one frame and answer with 0.
-        if (display_switch == -1) {
-            display_switch = 0;
+        if (process_flags().display_switch == -1) {
+            process_flags().display_switch = 0;
             ++acknowledged;
         }
     };
     run(Script().text("5").key(enter));
     EXPECT_EQ(acknowledged, 1);
-    EXPECT_EQ(display_switch, 0);
+    EXPECT_EQ(process_flags().display_switch, 0);
 }
 
 TEST_F(LineInput, nothing_happens_while_an_error_is_pending) {
-    pending_error = 5;
+    err_state().pending = 5;
     float value = 8;
     vars[1] = {inp_type_single, &value};
     const std::vector<TextCell> before = all_cells();
     run(Script().text("1").key(enter));
     EXPECT_EQ(value, 8);
     EXPECT_EQ(all_cells(), before);
-    pending_error = 0;
+    err_state().pending = 0;
 }
 
 TEST_F(LineInput, an_untouched_target_is_neither_cleared_nor_stored) {

@@ -106,7 +106,7 @@ TEST_F(NumParse, hexadecimal_and_octal_literals) {
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(parse(c.text), c.value);
-        EXPECT_EQ(pending_error, 0);
+        EXPECT_EQ(err_state().pending, 0);
     }
 }
 
@@ -114,17 +114,17 @@ TEST_F(NumParse, overlong_literals_raise_overflow_and_give_zero) {
     for (const char* text :
          {"&H10000000000000000", "&O2000000000000000000000", "&O17777777777777777777777"}) {
         SCOPED_TRACE(text);
-        pending_error = 0;
+        err_state().pending = 0;
         EXPECT_EQ(parse(text), 0);
-        EXPECT_EQ(pending_error, 6);
+        EXPECT_EQ(err_state().pending, 6);
     }
 }
 
 TEST_F(NumParse, runs_while_an_error_is_pending_and_keeps_the_first_error) {
-    pending_error = 5;
+    err_state().pending = 5;
     EXPECT_EQ(parse("42"), 42);
     EXPECT_EQ(parse("&H10000000000000000"), 0);
-    EXPECT_EQ(pending_error, 5);
+    EXPECT_EQ(err_state().pending, 5);
 }
 
 TEST_F(NumParse, values_beyond_the_extended_range_give_what_the_conversion_gives) {

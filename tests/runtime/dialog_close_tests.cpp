@@ -55,7 +55,7 @@ TEST_P(DialogClose, the_process_ends_with_code_0_once_the_dialog_is_answered) {
     // The host's waits in its shutdown, counted once the close has been asked for.
     std::atomic<int> shutdown_waits{0};
     platform.on_sleep = [&](int ms) {
-        if (ms == 16 && stop_flag.load()) shutdown_waits.fetch_add(1);
+        if (ms == 16 && process_flags().stop.load()) shutdown_waits.fetch_add(1);
     };
 
     std::atomic<bool> parked{false};
@@ -83,7 +83,7 @@ TEST_P(DialogClose, the_process_ends_with_code_0_once_the_dialog_is_answered) {
     while (!platform.open.load() && Clock::now() < limit)
         std::this_thread::yield();
     EXPECT_TRUE(platform.open.load()) << "no dialog";
-    exit_request.fetch_or(1); // the window's close box
+    process_flags().exit_request.fetch_or(1); // the window's close box
     // The shutdown is under way and has waited half a minute of virtual time for the program
     // thread.
     while (shutdown_waits.load() < 2000 && !ended.load() && Clock::now() < limit)

@@ -41,26 +41,26 @@ class EndPrompt : public VirtualWorld {
     }
 
     // Runs the prompt on this thread. Each poll while the prompt waits with an empty queue
-    // calls at_poll with the poll's number; end_flag is answered with stop_flag, as the host
-    // thread does. Returns the poll at which the prompt ended, or nothing when it parked
+    // calls at_poll with the poll's number; the end flag is answered with the stop flag, as the
+    // host thread does. Returns the poll at which the prompt ended, or nothing when it parked
     // without ending.
     std::optional<int> run_prompt(const std::function<void(int)>& at_poll) {
         int polls = 0;
         std::optional<int> ended;
         vp.on_sleep = [&](int) {
-            if (end_flag) {
+            if (process_flags().end) {
                 if (!ended) ended = polls;
-                stop_flag = 1;
+                process_flags().stop = 1;
                 return;
             }
             if (prompt_shown() && kbd_queue_empty()) at_poll(++polls);
             // A prompt that ignores every key would poll for ever: stopped as a closing window
             // would stop it, it then parks without having ended.
-            if (polls > 100000) stop_flag = 1;
+            if (polls > 100000) process_flags().stop = 1;
         };
         EXPECT_THROW(host_end_program(), ThreadParked);
         vp.on_sleep = nullptr;
-        return end_flag ? ended : std::nullopt;
+        return process_flags().end ? ended : std::nullopt;
     }
 };
 
@@ -119,14 +119,14 @@ TEST_F(EndPrompt, closing_the_window_at_the_prompt_ends_the_process_with_code_0)
     while (!waiting.load() && std::chrono::steady_clock::now() < limit)
         std::this_thread::yield();
     EXPECT_TRUE(waiting.load()) << "the prompt never read the keys";
-    exit_request.fetch_or(1); // the window's close box
+    process_flags().exit_request.fetch_or(1); // the window's close box
     host.join("the host cycle's end after the close request");
     program.join("the program thread's stop after the close request");
     kbd_set_read_hook(nullptr, nullptr);
 
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(parked.load());
-    EXPECT_EQ(end_flag, 0) << "closed, not answered";
+    EXPECT_EQ(process_flags().end, 0) << "closed, not answered";
 }
 
 } // namespace

@@ -47,12 +47,12 @@ class FrontEndSeam : public ::testing::Test {
 // player still reads the error on standard error.
 TEST_F(FrontEndSeam, an_error_dialog_that_cannot_open_lets_the_game_go_on) {
     err_raise(4);
-    error_statement = 7;
+    err_state().statement = 7;
     testing::internal::CaptureStderr();
     const ErrorDecision decision = err_report();
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(decision, ErrorDecision::resume);
-    EXPECT_EQ(pending_error, 0);
+    EXPECT_EQ(err_state().pending, 0);
     EXPECT_EQ(front_end.asked, 1);
     EXPECT_NE(said.find("Unhandled Error #4"), std::string::npos) << said;
     EXPECT_NE(said.find("Out of DATA"), std::string::npos) << said;
@@ -116,7 +116,7 @@ TEST_F(HostCycleTest, cycles_alternate_composing_and_the_keys_as_the_front_end_d
         ASSERT_TRUE(cycle.step());
         EXPECT_EQ(front_end.presented, 1);
         EXPECT_EQ(front_end.released, 0);
-        EXPECT_EQ(frame_counter.load(), 1u);
+        EXPECT_EQ(process_flags().frame_counter.load(), 1u);
         EXPECT_FALSE(is_held(key_caps_lock)) << "the keys are not the compose turn's";
         ASSERT_TRUE(cycle.step());
         EXPECT_EQ(front_end.presented, 1);
@@ -126,7 +126,7 @@ TEST_F(HostCycleTest, cycles_alternate_composing_and_the_keys_as_the_front_end_d
             ASSERT_TRUE(cycle.step());
         EXPECT_EQ(front_end.presented, 3);
         EXPECT_EQ(front_end.released, 3);
-        EXPECT_EQ(frame_counter.load(), 3u);
+        EXPECT_EQ(process_flags().frame_counter.load(), 3u);
         DisplayFrame frame;
         EXPECT_EQ(display_frame_take(frame), pixels) << (pixels ? "pixels" : "cells");
     }
@@ -139,7 +139,7 @@ TEST_F(HostCycleTest, a_close_request_or_the_programs_end_stops_the_cycle_before
         void (*ask)();
     } cases[] = {
         {"close", [] { front_end_request_close(); }},
-        {"end", [] { end_flag.store(1); }},
+        {"end", [] { process_flags().end.store(1); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,7 +149,7 @@ TEST_F(HostCycleTest, a_close_request_or_the_programs_end_stops_the_cycle_before
         HostCycle cycle(&front_end);
         EXPECT_FALSE(cycle.step());
         EXPECT_EQ(front_end.presented, 0);
-        EXPECT_EQ(frame_counter.load(), 0u);
+        EXPECT_EQ(process_flags().frame_counter.load(), 0u);
         DisplayFrame frame;
         EXPECT_FALSE(display_frame_take(frame));
     }

@@ -15,8 +15,8 @@ TEST_F(StatementProtocol, pause_holds_the_program_until_the_next_key_which_it_ne
     kbd_reset();
     key_down(100019); // Pause
     key_up(100019);
-    ASSERT_EQ(pause_flag, 1);
-    ASSERT_EQ(attention_flag, 1);
+    ASSERT_EQ(process_flags().pause, 1);
+    ASSERT_EQ(process_flags().attention, 1);
     int polls = 0;
     // The player presses a key after the program has waited a while.
     vp.on_sleep = [&](int ms) {
@@ -25,25 +25,25 @@ TEST_F(StatementProtocol, pause_holds_the_program_until_the_next_key_which_it_ne
     };
     statement_check(7);
     EXPECT_EQ(polls, 50);
-    EXPECT_EQ(attention_flag, 0);
+    EXPECT_EQ(process_flags().attention, 0);
     EXPECT_TRUE(kbd_queue_empty()) << "the key that ends a pause is not queued";
     kbd_reset();
 }
 
 TEST_F(StatementProtocol, stop_flag_parks_the_program_at_its_next_check) {
-    stop_flag = 1;
+    process_flags().stop = 1;
     EXPECT_THROW(statement_check(1), ThreadParked);
-    EXPECT_EQ(threads_finished & 1, 1u);
+    EXPECT_EQ(process_flags().threads_finished & 1, 1u);
 }
 
 TEST_F(StatementProtocol, stop_while_paused_still_parks) {
-    pause_flag = 1;
-    vp.on_sleep = [](int) { stop_flag = 1; };
+    process_flags().pause = 1;
+    vp.on_sleep = [](int) { process_flags().stop = 1; };
     EXPECT_THROW(statement_check(1), ThreadParked);
 }
 
 TEST_F(StatementProtocol, a_quiet_check_returns_at_once) {
-    attention_flag = 1;
+    process_flags().attention = 1;
     statement_check(3);
     EXPECT_TRUE(vp.sleeps.empty());
     EXPECT_TRUE(vp.boxes.empty());
@@ -62,7 +62,7 @@ TEST_F(HostDelay, a_second_checks_every_nine_milliseconds_with_statement_zero) {
     int checks_seen = 0;
     vp.on_sleep = [&](int ms) {
         // A pending error with no attention flag is still reported: the check is unconditional.
-        if (ms == 9 && ++checks_seen == 3) pending_error = 6;
+        if (ms == 9 && ++checks_seen == 3) err_state().pending = 6;
     };
     host_delay(1);
     std::vector<int> expected(111, 9);
@@ -74,21 +74,21 @@ TEST_F(HostDelay, a_second_checks_every_nine_milliseconds_with_statement_zero) {
 }
 
 TEST_F(HostDelay, stop_during_a_wait_parks_the_program) {
-    vp.on_sleep = [](int) { stop_flag = 1; };
+    vp.on_sleep = [](int) { process_flags().stop = 1; };
     EXPECT_THROW(host_delay(5), ThreadParked);
 }
 
 TEST_F(HostDelay, out_of_range_waits_raise_illegal_function_call) {
     for (double seconds : {-0.001, 2147483.648, 1e300}) {
-        pending_error = 0;
+        err_state().pending = 0;
         host_delay(seconds);
-        EXPECT_EQ(pending_error, 5) << seconds;
+        EXPECT_EQ(err_state().pending, 5) << seconds;
         EXPECT_TRUE(vp.sleeps.empty());
     }
 }
 
 TEST_F(HostDelay, a_pending_error_skips_the_wait) {
-    pending_error = 4;
+    err_state().pending = 4;
     host_delay(1);
     EXPECT_TRUE(vp.sleeps.empty());
 }
@@ -103,13 +103,13 @@ TEST_F(Gosub, nesting_past_the_first_capacity_keeps_every_return_point) {
     EXPECT_EQ(gosub_stack().capacity, 65536u);
     for (uint32_t i = levels; i-- > 0;)
         ASSERT_EQ(gosub_pop(), i * 3 + 1);
-    EXPECT_EQ(pending_error, 0);
+    EXPECT_EQ(err_state().pending, 0);
 }
 
 TEST_F(Gosub, return_on_an_empty_stack_is_error_3) {
     program_reset();
     EXPECT_EQ(gosub_pop(), 0u);
-    EXPECT_EQ(pending_error, 3);
+    EXPECT_EQ(err_state().pending, 3);
 }
 
 namespace {
@@ -123,12 +123,12 @@ TEST_F(Gosub, program_reset_empties_the_stack_rewinds_the_data_and_runs_each_hoo
     program_reset_register(count_reset);
     program_reset_register(count_reset);
     gosub_push(9);
-    data_pointer = 120;
+    data_reader().position = 120;
     reset_calls = 0;
     program_reset();
     EXPECT_EQ(reset_calls, 1);
     EXPECT_EQ(gosub_stack().depth, 0u);
-    EXPECT_EQ(data_pointer, 0);
+    EXPECT_EQ(data_reader().position, 0);
 }
 
 TEST(VarArena, hands_out_consecutive_bytes_and_grows_by_new_blocks) {

@@ -29,7 +29,7 @@ class Compose : public VirtualWorld {
     }
     // One composition step at the given frame counter (bit 3 is the phase).
     void compose_at(uint32_t counter) {
-        frame_counter = counter;
+        process_flags().frame_counter = counter;
         compose_frame();
     }
     // What the presentation does after drawing: every older slot may go.
@@ -343,25 +343,25 @@ TEST_F(Compose, write_slot_still_holding_pixels_ends_the_process_with_9090) {
 }
 
 TEST_F(Compose, hold_is_answered_and_nothing_is_composed_while_taken) {
-    composer_hold = 1;
+    process_flags().composer_hold = 1;
     compose_at(0);
-    EXPECT_EQ(composer_hold.load(), 2);
+    EXPECT_EQ(process_flags().composer_hold.load(), 2);
     EXPECT_EQ(last(), 0);
     compose_at(1);
     EXPECT_EQ(last(), 0);
-    composer_hold = 0;
+    process_flags().composer_hold = 0;
     compose_at(2);
     EXPECT_EQ(last(), 1);
 }
 
 TEST_F(Compose, display_switch_minus_one_composes_once_more_then_becomes_0) {
-    display_switch = -1;
+    process_flags().display_switch = -1;
     compose_at(0);
     EXPECT_EQ(last(), 1);
-    EXPECT_EQ(display_switch.load(), 0);
-    display_switch = 1;
+    EXPECT_EQ(process_flags().display_switch.load(), 0);
+    process_flags().display_switch = 1;
     compose_at(1);
-    EXPECT_EQ(display_switch.load(), 1);
+    EXPECT_EQ(process_flags().display_switch.load(), 1);
 }
 
 TEST_F(Compose, no_display_page_composes_nothing) {
@@ -386,7 +386,7 @@ TEST_F(BlinkPhase, the_composer_and_the_snapshot_hide_blinking_text_together) {
     ASSERT_NE(page, nullptr);
     cell_store(page->cell(1, 1), TextCell{'A', text_attribute(16 + 15, 1)});
     for (uint32_t count : {0u, 7u, 8u, 15u, 16u}) {
-        frame_counter = count;
+        process_flags().frame_counter = count;
         compose_frame();
         DisplaySnapshot snapshot;
         ASSERT_TRUE(display_snapshot(snapshot));

@@ -54,7 +54,7 @@ TEST_F(ComposeThreads, frames_follow_a_printing_program_and_settle_on_its_last_p
     std::thread host([&] {
         while (running) {
             compose_frame();
-            frame_counter.fetch_add(1, std::memory_order_relaxed);
+            process_flags().frame_counter.fetch_add(1, std::memory_order_relaxed);
             std::this_thread::yield();
         }
     });

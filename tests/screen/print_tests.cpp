@@ -337,11 +337,11 @@ TEST_F(Print, spc_gives_spaces_or_a_new_line_when_they_do_not_fit) {
 TEST_F(Print, tab_and_spc_outside_16_bits_are_out_of_memory) {
     for (int32_t n : {32768, -32769}) {
         EXPECT_EQ(txt_tab(n)->len, 0);
-        EXPECT_EQ(pending_error, 7);
-        pending_error = 0;
+        EXPECT_EQ(err_state().pending, 7);
+        err_state().pending = 0;
         EXPECT_EQ(txt_spc(n)->len, 0);
-        EXPECT_EQ(pending_error, 7);
-        pending_error = 0;
+        EXPECT_EQ(err_state().pending, 7);
+        err_state().pending = 0;
     }
     EXPECT_EQ(txt_tab(32767)->len, 46); // 32767 mod 80 = 47, from column 1
     EXPECT_FALSE(err_pending());
@@ -358,7 +358,7 @@ TEST_F(Print, numbers_print_with_their_spaces) {
 }
 
 TEST_F(Print, nothing_prints_while_an_error_is_pending) {
-    pending_error = 5;
+    err_state().pending = 5;
     print("hidden", 1);
     txt_next_zone();
     txt_newline();

@@ -67,18 +67,18 @@ TEST_F(TextScreen, locate_rejects_bad_arguments_and_changes_nothing) {
     for (const Case& c : cases) {
         txt_locate(3, 4, 0, 0, 0, 3);
         txt_locate(c.row, c.col, c.cursor, c.start, c.stop, c.given);
-        EXPECT_EQ(pending_error, 5) << c.row << "," << c.col << " given " << c.given;
+        EXPECT_EQ(err_state().pending, 5) << c.row << "," << c.col << " given " << c.given;
         EXPECT_EQ(page().cursor_row, 3);
         EXPECT_EQ(page().cursor_col, 4);
         EXPECT_EQ(page().cursor_start, 4);
-        pending_error = 0;
+        err_state().pending = 0;
     }
 }
 
 TEST_F(TextScreen, locate_above_the_print_window_is_refused) {
     txt_view_print(5, 10, 1);
     txt_locate(4, 1, 0, 0, 0, 1);
-    EXPECT_EQ(pending_error, 5);
+    EXPECT_EQ(err_state().pending, 5);
 }
 
 TEST_F(TextScreen, locate_clears_the_owed_line_break_or_marks_it_when_not_moving) {
@@ -125,31 +125,31 @@ TEST_F(TextScreen, a_row_beyond_25_switches_to_80_by_50_keeping_rows_1_to_25) {
     txt_locate(50, 80, 0, 0, 0, 3);
     EXPECT_FALSE(err_pending());
     txt_locate(51, 1, 0, 0, 0, 1);
-    EXPECT_EQ(pending_error, 5);
+    EXPECT_EQ(err_state().pending, 5);
 }
 
 TEST_F(TextScreen, row_51_is_refused_and_ends_the_tall_switch_for_good) {
     print("kept", 0);
     txt_locate(51, 1, 0, 0, 0, 1);
-    EXPECT_EQ(pending_error, 5);
-    pending_error = 0;
+    EXPECT_EQ(err_state().pending, 5);
+    err_state().pending = 0;
     EXPECT_EQ(page().height, 25);
     EXPECT_EQ(row_text(1), "kept");
     txt_locate(30, 1, 0, 0, 0, 1);
-    EXPECT_EQ(pending_error, 5);
+    EXPECT_EQ(err_state().pending, 5);
     EXPECT_EQ(page().height, 25);
 }
 
 TEST_F(TextScreen, the_tall_switch_checks_its_column_against_the_old_width) {
     txt_locate(30, 81, 0, 0, 0, 3);
-    EXPECT_EQ(pending_error, 5);
+    EXPECT_EQ(err_state().pending, 5);
     EXPECT_EQ(page().height, 25);
 }
 
 TEST_F(TextScreen, no_tall_switch_after_a_width_change) {
     txt_width(80, 25, 3);
     txt_locate(30, 1, 0, 0, 0, 1);
-    EXPECT_EQ(pending_error, 5);
+    EXPECT_EQ(err_state().pending, 5);
 }
 
 // ---- txt_cls ----
@@ -203,13 +203,13 @@ TEST_F(TextScreen, cls_fill_colours_only_the_blanks_and_keeps_the_blink_bit) {
 TEST_F(TextScreen, cls_refuses_a_bad_method_or_fill) {
     print("x", 0);
     txt_cls(3, 0, 1);
-    EXPECT_EQ(pending_error, 5);
-    pending_error = 0;
+    EXPECT_EQ(err_state().pending, 5);
+    err_state().pending = 0;
     txt_cls(0, 65536, 2);
-    EXPECT_EQ(pending_error, 5);
-    pending_error = 0;
+    EXPECT_EQ(err_state().pending, 5);
+    err_state().pending = 0;
     txt_cls(0, -1, 2);
-    EXPECT_EQ(pending_error, 5);
+    EXPECT_EQ(err_state().pending, 5);
     EXPECT_EQ(row_text(1), "x");
     EXPECT_EQ(page().cursor_col, 2);
 }
@@ -237,10 +237,10 @@ TEST_F(TextScreen, colour_arguments_out_of_range_are_refused) {
     const int cases[][3] = {{32, 0, 1}, {-1, 0, 1}, {0, 16, 2}, {0, -1, 2}};
     for (const auto& c : cases) {
         txt_color(c[0], c[1], 0, static_cast<unsigned>(c[2]));
-        EXPECT_EQ(pending_error, 5) << c[0] << " " << c[1];
+        EXPECT_EQ(err_state().pending, 5) << c[0] << " " << c[1];
         EXPECT_EQ(page().fg_colour, 7);
         EXPECT_EQ(page().bg_colour, 0u);
-        pending_error = 0;
+        err_state().pending = 0;
     }
     txt_color(0, 0, 99, 4); // the border is accepted and ignored
     EXPECT_FALSE(err_pending());
@@ -282,9 +282,9 @@ TEST_F(TextScreen, view_print_refuses_rows_outside_the_screen) {
     const int cases[][2] = {{0, 5}, {6, 5}, {1, 26}};
     for (const auto& c : cases) {
         txt_view_print(c[0], c[1], 1);
-        EXPECT_EQ(pending_error, 5) << c[0] << "-" << c[1];
+        EXPECT_EQ(err_state().pending, 5) << c[0] << "-" << c[1];
         EXPECT_EQ(page().view_bottom, 24);
-        pending_error = 0;
+        err_state().pending = 0;
     }
 }
 
@@ -333,10 +333,10 @@ TEST_F(TextScreen, width_without_change_keeps_the_screen) {
 
 TEST_F(TextScreen, width_of_zero_or_less_is_refused) {
     txt_width(0, 25, 3);
-    EXPECT_EQ(pending_error, 5);
-    pending_error = 0;
+    EXPECT_EQ(err_state().pending, 5);
+    err_state().pending = 0;
     txt_width(80, -1, 2);
-    EXPECT_EQ(pending_error, 5);
+    EXPECT_EQ(err_state().pending, 5);
     EXPECT_EQ(page().width, 80);
 }
 
@@ -444,8 +444,8 @@ TEST_F(TextScreen, page_free_and_copy_errors) {
     };
     for (const Case& c : cases) {
         c.op(c.arg);
-        EXPECT_EQ(pending_error, c.error) << c.what;
-        pending_error = 0;
+        EXPECT_EQ(err_state().pending, c.error) << c.what;
+        err_state().pending = 0;
     }
     EXPECT_EQ(txt_write_page(), txt_display_page());
 }
@@ -455,9 +455,9 @@ TEST_F(TextScreen, copy_between_pages_of_different_shapes_is_refused) {
     const int32_t h = txt_page_snapshot();
     txt_width(40, 25, 1);
     txt_page_copy(h, 0);
-    EXPECT_EQ(pending_error, 5);
+    EXPECT_EQ(err_state().pending, 5);
     EXPECT_EQ(row_text(1), "");
-    pending_error = 0;
+    err_state().pending = 0;
     txt_page_copy(0, 0); // the same page: nothing to do
     EXPECT_FALSE(err_pending());
     txt_page_free(h); // snapshots outlive a re-creation of the screen
@@ -482,7 +482,7 @@ TEST_F(TextScreen, a_new_page_number_gets_a_page_like_page_0) {
 
 TEST_F(TextScreen, nothing_happens_while_an_error_is_pending) {
     print("x", 0);
-    pending_error = 6;
+    err_state().pending = 6;
     txt_cls(0, 0, 0);
     txt_locate(5, 5, 0, 0, 0, 3);
     txt_color(1, 1, 0, 3);
@@ -495,42 +495,42 @@ TEST_F(TextScreen, nothing_happens_while_an_error_is_pending) {
     EXPECT_EQ(page().fg_colour, 7);
     EXPECT_EQ(page().view_bottom, 24);
     EXPECT_EQ(page().width, 80);
-    EXPECT_EQ(pending_error, 6);
+    EXPECT_EQ(err_state().pending, 6);
 }
 
 // ---- the composer_hold handshake ----
 
 TEST_F(TextScreen, recreating_pages_waits_for_the_composer_to_answer) {
-    workers_running = 1;
+    process_flags().workers_running = 1;
     int waits = 0;
     vp.on_sleep = [&](int ms) {
         EXPECT_EQ(ms, 0);
-        EXPECT_EQ(composer_hold, 1);
-        if (++waits == 3) composer_hold = 2;
+        EXPECT_EQ(process_flags().composer_hold, 1);
+        if (++waits == 3) process_flags().composer_hold = 2;
     };
     txt_width(40, 25, 1);
     EXPECT_EQ(waits, 3);
-    EXPECT_EQ(composer_hold, 0);
+    EXPECT_EQ(process_flags().composer_hold, 0);
     EXPECT_EQ(page().width, 40);
 }
 
 TEST_F(TextScreen, no_hold_before_the_workers_run_or_without_display) {
     vp.on_sleep = [](int) { FAIL() << "waited for a composer"; };
     txt_width(40, 25, 1);
-    workers_running = 1;
-    display_switch = 0;
+    process_flags().workers_running = 1;
+    process_flags().display_switch = 0;
     txt_width(80, 25, 1);
     EXPECT_EQ(page().width, 80);
-    EXPECT_EQ(composer_hold, 0);
+    EXPECT_EQ(process_flags().composer_hold, 0);
 }
 
 TEST_F(TextScreen, a_stop_request_while_waiting_for_the_composer_parks_the_program) {
-    workers_running = 1;
+    process_flags().workers_running = 1;
     print("kept", 0);
-    vp.on_sleep = [](int) { stop_flag = 1; };
+    vp.on_sleep = [](int) { process_flags().stop = 1; };
     EXPECT_THROW(txt_width(40, 25, 1), ThreadParked);
-    EXPECT_EQ(threads_finished & 1, 1u);
-    EXPECT_EQ(composer_hold, 0);
+    EXPECT_EQ(process_flags().threads_finished & 1, 1u);
+    EXPECT_EQ(process_flags().composer_hold, 0);
     EXPECT_EQ(page().width, 80);
     EXPECT_EQ(row_text(1), "kept");
 }
@@ -541,12 +541,12 @@ TEST_F(TextScreen, a_stop_request_while_waiting_for_the_composer_parks_the_progr
 TEST_F(TextScreen, the_composer_answers_every_rebuild_and_draws_the_new_pages) {
     compose_reset();
     compose_init();
-    workers_running = 1;
+    process_flags().workers_running = 1;
     // A rebuild the composer never answers fails the test instead of hanging it.
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     auto timed_out = [&] { return std::chrono::steady_clock::now() > limit; };
     vp.on_sleep = [&](int) {
-        if (timed_out()) stop_flag = 1;
+        if (timed_out()) process_flags().stop = 1;
     };
     std::atomic<bool> done{false};
     std::atomic<int32_t> shown_height{0};
@@ -580,7 +580,7 @@ TEST_F(TextScreen, the_composer_answers_every_rebuild_and_draws_the_new_pages) {
     for (int round = 0; round < 20; ++round) {
         print("some text that scrolls and wraps across the rows of the screen", 1);
         txt_width(round % 2 ? 80 : 40, round % 2 ? 25 : 43, 3);
-        ASSERT_EQ(composer_hold, 0) << "round " << round;
+        ASSERT_EQ(process_flags().composer_hold, 0) << "round " << round;
         ASSERT_EQ(page().height, round % 2 ? 25 : 43);
         while (shown_height.load() == before && !timed_out())
             std::this_thread::yield();

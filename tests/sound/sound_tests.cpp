@@ -221,9 +221,9 @@ TEST_F(Sound, arguments_out_of_range_raise_error_5_and_play_nothing) {
     };
     for (Case c : {Case{36.9, 3}, Case{-1, 3}, Case{32768, 3}, Case{440, -1}, Case{440, 65536},
                    Case{NAN, 3}}) {
-        pending_error = 0;
+        err_state().pending = 0;
         snd_tone(c.frequency, c.duration);
-        EXPECT_EQ(pending_error, 5) << c.frequency << " Hz, " << c.duration << " ticks";
+        EXPECT_EQ(err_state().pending, 5) << c.frequency << " Hz, " << c.duration << " ticks";
         EXPECT_EQ(snd_system().tone_stream, 0);
     }
 }
@@ -233,7 +233,7 @@ TEST_F(Sound, edge_frequencies_play) {
     const int64_t highest = snd_tone_generate(32767, 1 / 18.2, 1).bytes / 4;
     for (double f : {37.0, 32767.0, 0.0}) {
         snd_tone(f, 1);
-        EXPECT_EQ(pending_error, 0) << f;
+        EXPECT_EQ(err_state().pending, 0) << f;
     }
     // 37 Hz is led in to a block end, 32 767 Hz is trimmed, 0 Hz is never trimmed.
     ASSERT_LT(lowest, 4096);
@@ -242,16 +242,16 @@ TEST_F(Sound, edge_frequencies_play) {
 
 TEST_F(Sound, duration_0_returns_at_once_with_nothing) {
     snd_tone(440, 0);
-    EXPECT_EQ(pending_error, 0);
+    EXPECT_EQ(err_state().pending, 0);
     EXPECT_EQ(snd_system().tone_stream, 0);
     EXPECT_TRUE(vp.sleeps.empty());
 }
 
 TEST_F(Sound, nothing_happens_while_an_error_is_pending) {
-    pending_error = 6;
+    err_state().pending = 6;
     snd_tone(440, 3);
     snd_tone(36, 3);
-    EXPECT_EQ(pending_error, 6);
+    EXPECT_EQ(err_state().pending, 6);
     EXPECT_EQ(snd_system().tone_stream, 0);
 }
 
@@ -436,8 +436,8 @@ TEST_F(Sound, the_wait_boundary_lies_at_264_milliseconds) {
 TEST_F(Sound, closing_the_window_during_a_long_tone_stops_the_program_at_its_next_check) {
     vp.on_sleep = [&](int) {
         if (vp.now_ms >= 100) {
-            stop_flag = 1;
-            attention_flag = 1;
+            process_flags().stop = 1;
+            process_flags().attention = 1;
         }
     };
     EXPECT_THROW(snd_tone(440, 100), ThreadParked);
@@ -460,7 +460,7 @@ TEST_F(Sound, pause_during_a_long_tone_lets_the_sound_play_on) {
             key_down(key_pause);
             key_up(key_pause);
         } else if (paused_at >= 0 && resumed_at < 0) {
-            if (ms == 10 && pause_flag) ++paused_polls;
+            if (ms == 10 && process_flags().pause) ++paused_polls;
             if (vp.now_ms >= paused_at + 1000) {
                 resumed_at = vp.now_ms;
                 played_at_resume = device.played().size();
@@ -481,7 +481,7 @@ TEST_F(Sound, pause_during_a_long_tone_lets_the_sound_play_on) {
     // A second of sound, in whole blocks of 4096 frames, played while the program was held.
     const size_t blocks = (played_at_resume - played_at_pause) / (2 * 4096);
     EXPECT_GE(blocks, 9u);
-    EXPECT_FALSE(pause_flag);
+    EXPECT_FALSE(process_flags().pause);
     EXPECT_TRUE(kbd_queue_empty()) << "the key that ends the pause is not queued";
     // The sound went on during the pause, so the pause counts as part of the wait: the
     // program goes on as it would have without it.
@@ -493,11 +493,11 @@ TEST_F(Sound, pause_during_a_long_tone_lets_the_sound_play_on) {
 
 TEST_F(Sound, stream_push_frame_checks_its_stream_and_packs_left_and_right) {
     snd_stream_push_frame(0.5f, std::nullopt, 0);
-    EXPECT_EQ(pending_error, 0);
+    EXPECT_EQ(err_state().pending, 0);
     snd_stream_push_frame(0.5f, std::nullopt, 1);
-    EXPECT_EQ(pending_error, 5) << "no stream is open yet";
+    EXPECT_EQ(err_state().pending, 5) << "no stream is open yet";
     EXPECT_EQ(snd_stream_queued_seconds(1), 0);
-    pending_error = 0;
+    err_state().pending = 0;
 
     snd_tone(440, 1);
     const int32_t id = snd_system().tone_stream;
@@ -509,9 +509,9 @@ TEST_F(Sound, stream_push_frame_checks_its_stream_and_packs_left_and_right) {
     std::memcpy(frames, s->block, sizeof frames);
     EXPECT_EQ(std::vector<int16_t>(frames, frames + 6),
               (std::vector<int16_t>{16383, 16383, -32767, 32767, 32767, -32767}));
-    EXPECT_EQ(pending_error, 0);
+    EXPECT_EQ(err_state().pending, 0);
     snd_stream_push_frame(0, std::nullopt, id + 1);
-    EXPECT_EQ(pending_error, 5);
+    EXPECT_EQ(err_state().pending, 5);
 }
 
 TEST_F(Sound, full_scale_samples_lose_one_step_on_the_way_through_the_stream) {

@@ -397,7 +397,7 @@ TEST_F(TerminalKeyPath, typed_bytes_reach_the_game_as_the_window_keys_would) {
         EXPECT_FALSE(is_held(key_left_ctrl) || is_held(key_left_alt) || is_held(key_left_shift))
             << "modifiers are let go";
     }
-    EXPECT_EQ(end_flag.load(), 0);
+    EXPECT_EQ(process_flags().end.load(), 0);
 }
 
 TEST_F(TerminalKeyPath, ctrl_c_ends_the_game_like_ctrl_break_and_escape_is_a_key) {
@@ -406,7 +406,7 @@ TEST_F(TerminalKeyPath, ctrl_c_ends_the_game_like_ctrl_break_and_escape_is_a_key
     EXPECT_EQ(inkey(), "\x1b");
     for (const TerminalKey& k : decode("\x03"))
         terminal_key_press(k);
-    EXPECT_NE(end_flag.load(), 0);
+    EXPECT_NE(process_flags().end.load(), 0);
     EXPECT_EQ(inkey(), "") << "nothing queued for Ctrl+C";
 }
 

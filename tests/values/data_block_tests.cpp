@@ -34,8 +34,8 @@ class DataBlockTest : public VirtualWorld {
         return text(target);
     }
     void clear_error() {
-        pending_error = 0;
-        attention_flag = 0;
+        err_state().pending = 0;
+        process_flags().attention = 0;
     }
     std::string storage;
     RtString* target = nullptr;
@@ -46,7 +46,7 @@ TEST_F(DataBlockTest, the_game_block_is_835_bytes_and_starts_with_pow) {
     EXPECT_EQ(game.length, 835);
     EXPECT_EQ(game.text[game.length - 1], ',');
     EXPECT_EQ(read_text(game), "POW");
-    EXPECT_EQ(data_pointer, 6);
+    EXPECT_EQ(data_reader().position, 6);
 }
 
 TEST_F(DataBlockTest, the_game_block_reads_as_its_four_tables_in_order) {
@@ -85,12 +85,12 @@ TEST_F(DataBlockTest, the_game_block_reads_as_its_four_tables_in_order) {
     const float thresholds[] = {6, 11, 13, 15, 17, 22, 32, 35, 37, 42, 44, 54, 64, 69, 95};
     for (float t : thresholds)
         EXPECT_EQ(static_cast<float>(data_read_number(game, single_type)), t);
-    EXPECT_EQ(data_pointer, 835);
-    EXPECT_EQ(pending_error, 0);
+    EXPECT_EQ(data_reader().position, 835);
+    EXPECT_EQ(err_state().pending, 0);
 
     // One more read is past the end; the restart reads it all again from the front.
     data_read_number(game, single_type);
-    EXPECT_EQ(pending_error, 4);
+    EXPECT_EQ(err_state().pending, 4);
     clear_error();
     data_reset();
     EXPECT_EQ(read_text(game), "POW");
@@ -116,8 +116,8 @@ TEST_F(DataBlockTest, text_items_keep_quoted_commas_and_bare_characters) {
         const DataBlock b = block_of(c.items);
         data_reset();
         EXPECT_EQ(read_text(b), c.first) << c.items;
-        EXPECT_EQ(data_pointer, c.pointer_after) << c.items;
-        EXPECT_EQ(pending_error, 0) << c.items;
+        EXPECT_EQ(data_reader().position, c.pointer_after) << c.items;
+        EXPECT_EQ(err_state().pending, 0) << c.items;
     }
 }
 
@@ -125,9 +125,9 @@ TEST_F(DataBlockTest, a_character_after_the_closing_quote_is_out_of_data) {
     const DataBlock b = block_of("\"abc\"d,next,");
     rts_assign(target, rts_from_text("old"));
     data_read_string(b, target);
-    EXPECT_EQ(pending_error, 4);
+    EXPECT_EQ(err_state().pending, 4);
     EXPECT_EQ(target->len, 0);
-    EXPECT_EQ(data_pointer, 5) << "on the character after the quote";
+    EXPECT_EQ(data_reader().position, 5) << "on the character after the quote";
 }
 
 TEST_F(DataBlockTest, reading_after_the_last_item_is_out_of_data) {
@@ -135,24 +135,24 @@ TEST_F(DataBlockTest, reading_after_the_last_item_is_out_of_data) {
     EXPECT_EQ(data_read_number(b, single_type), 1);
     rts_assign(target, rts_from_text("old"));
     data_read_string(b, target);
-    EXPECT_EQ(pending_error, 4);
+    EXPECT_EQ(err_state().pending, 4);
     EXPECT_EQ(target->len, 0);
-    EXPECT_EQ(data_pointer, 2);
+    EXPECT_EQ(data_reader().position, 2);
     clear_error();
     EXPECT_EQ(data_read_number(b, single_type), 0);
-    EXPECT_EQ(pending_error, 4);
-    EXPECT_EQ(data_pointer, 2);
+    EXPECT_EQ(err_state().pending, 4);
+    EXPECT_EQ(data_reader().position, 2);
 }
 
 TEST_F(DataBlockTest, reads_do_nothing_while_an_error_is_pending) {
     const DataBlock b = block_of("7,\"x\",");
-    pending_error = 5;
+    err_state().pending = 5;
     EXPECT_EQ(data_read_number(b, single_type), 0);
     rts_assign(target, rts_from_text("old"));
     data_read_string(b, target);
     EXPECT_EQ(text(target), "old");
-    EXPECT_EQ(data_pointer, 0);
-    EXPECT_EQ(pending_error, 5);
+    EXPECT_EQ(data_reader().position, 0);
+    EXPECT_EQ(err_state().pending, 5);
 }
 
 TEST_F(DataBlockTest, numeric_items_convert_to_their_values) {
@@ -205,8 +205,8 @@ TEST_F(DataBlockTest, numeric_items_convert_to_their_values) {
         const DataBlock b = block_of(c.item);
         data_reset();
         EXPECT_EQ(data_read_number(b, c.type), c.value) << c.item << " type " << c.type;
-        EXPECT_EQ(pending_error, 0) << c.item;
-        EXPECT_EQ(data_pointer, b.length) << c.item;
+        EXPECT_EQ(err_state().pending, 0) << c.item;
+        EXPECT_EQ(data_reader().position, b.length) << c.item;
         clear_error();
     }
 }
@@ -250,10 +250,10 @@ TEST_F(DataBlockTest, bad_numeric_items_raise_their_error_and_put_the_pointer_ba
         data_reset();
         rts_assign(target, rts_from_text(""));
         data_read_string(b, target);
-        ASSERT_EQ(data_pointer, 5);
+        ASSERT_EQ(data_reader().position, 5);
         EXPECT_EQ(data_read_number(b, c.type), 0) << c.items;
-        EXPECT_EQ(pending_error, c.error) << c.items;
-        EXPECT_EQ(data_pointer, 5) << c.items << ": back at the item's start";
+        EXPECT_EQ(err_state().pending, c.error) << c.items;
+        EXPECT_EQ(data_reader().position, 5) << c.items << ": back at the item's start";
         clear_error();
     }
 }
@@ -263,17 +263,17 @@ TEST_F(DataBlockTest, too_many_digits_is_an_overflow) {
     const DataBlock ok = block_of(digits256 + "E-300,");
     EXPECT_NEAR(static_cast<double>(data_read_number(ok, double_type)), 7.7777777777777777e-45,
                 1e-58);
-    EXPECT_EQ(pending_error, 0);
+    EXPECT_EQ(err_state().pending, 0);
     data_reset();
     const DataBlock too_many = block_of(digits257 + ",");
     EXPECT_EQ(data_read_number(too_many, double_type), 0);
-    EXPECT_EQ(pending_error, 6);
-    EXPECT_EQ(data_pointer, 0);
+    EXPECT_EQ(err_state().pending, 6);
+    EXPECT_EQ(data_reader().position, 0);
     clear_error();
     data_reset();
     const DataBlock hex = block_of("&H" + std::string(257, '0') + ",");
     EXPECT_EQ(data_read_number(hex, double_type), 0);
-    EXPECT_EQ(pending_error, 6);
+    EXPECT_EQ(err_state().pending, 6);
 }
 
 TEST_F(DataBlockTest, the_scan_records_significant_digits_and_the_exponent) {

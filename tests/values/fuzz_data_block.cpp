@@ -22,21 +22,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     data_reset();
     RtString* s = rts_new(0, 0);
     for (int reads = 0; reads < 64; ++reads) {
-        pending_error = 0;
-        const int32_t before = data_pointer;
+        err_state().pending = 0;
+        const int32_t before = data_reader().position;
         if ((selector >> (reads % 8)) & 1)
             data_read_string(block, s);
         else
             data_read_number(block, fuzz_numeric_types[reads % fuzz_numeric_type_count]);
-        if (pending_error == 4) break;
+        if (err_state().pending == 4) break;
         // A refused number leaves the pointer on its item: read it as text to move on.
-        if (pending_error != 0 && data_pointer == before) {
-            pending_error = 0;
+        if (err_state().pending != 0 && data_reader().position == before) {
+            err_state().pending = 0;
             data_read_string(block, s);
-            if (pending_error != 0 || data_pointer == before) break;
+            if (err_state().pending != 0 || data_reader().position == before) break;
         }
     }
-    pending_error = 0;
+    err_state().pending = 0;
     rts_free(s);
     rts_release_temps(level);
     return 0;

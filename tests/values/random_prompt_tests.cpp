@@ -25,13 +25,13 @@ class SeedPrompt : public VirtualWorld {
         size_t next = 0;
         int idle = 0;
         vp.on_sleep = [&](int) {
-            if (stop_flag || !kbd_queue_empty()) return;
+            if (process_flags().stop || !kbd_queue_empty()) return;
             if (next < keys.size()) {
                 const uint32_t code = static_cast<unsigned char>(keys[next++]);
                 key_down(code);
                 key_up(code);
             } else if (++idle > 100) {
-                stop_flag = 1;
+                process_flags().stop = 1;
             }
         };
         rnd_seed(seed, form);
@@ -61,24 +61,24 @@ TEST_F(SeedPrompt, other_forms_ask_for_a_16_bit_number_and_use_it_as_typed) {
     };
     for (const Case& c : cases) {
         SetUp();
-        rnd_state = c.start;
+        rnd_generator().state = c.start;
         ask(c.typed, 1.0, c.form);
-        EXPECT_EQ(rnd_state, c.state) << c.typed;
+        EXPECT_EQ(rnd_generator().state, c.state) << c.typed;
         EXPECT_EQ(row_text(1), std::string("Random-number seed (-32768 to 32767)? ") + c.typed);
         EXPECT_EQ(txt_write_page()->cursor_row, 2) << "the line is finished";
     }
 }
 
 TEST_F(SeedPrompt, an_input_ended_by_a_stop_leaves_the_state) {
-    stop_flag = 1;
+    process_flags().stop = 1;
     ask("123");
-    EXPECT_EQ(rnd_state, 0x50000u);
+    EXPECT_EQ(rnd_generator().state, 0x50000u);
 }
 
 TEST_F(SeedPrompt, nothing_is_asked_while_an_error_is_pending) {
-    pending_error = 5;
+    err_state().pending = 5;
     ask("123");
-    EXPECT_EQ(rnd_state, 0x50000u);
+    EXPECT_EQ(rnd_generator().state, 0x50000u);
     EXPECT_EQ(row_text(1), "");
 }
 

@@ -37,15 +37,15 @@ TEST_F(TimeTextTest, a_failing_clock_raises_error_5_and_gives_an_empty_text) {
     vp.time_fails = true;
     RtString* t = rts_time();
     EXPECT_EQ(t->len, 0);
-    EXPECT_EQ(pending_error, 5);
-    EXPECT_EQ(attention_flag, 1);
+    EXPECT_EQ(err_state().pending, 5);
+    EXPECT_EQ(process_flags().attention, 1);
 }
 
 TEST_F(TimeTextTest, nothing_is_read_while_an_error_is_pending) {
-    pending_error = 6;
+    err_state().pending = 6;
     vp.time_of_day = {9, 5, 7};
     EXPECT_EQ(rts_time()->len, 0);
-    EXPECT_EQ(pending_error, 6);
+    EXPECT_EQ(err_state().pending, 6);
 }
 
 } // namespace

@@ -198,9 +198,9 @@ TEST_F(Window, keys_keep_the_modifiers_they_were_typed_with) {
     EXPECT_EQ(inkey(), "\x02");
     key_up(key_left_ctrl);
 
-    pause_flag = 1;
+    process_flags().pause = 1;
     on_key_special(GLUT_KEY_UP, 1); // Ctrl+Up while paused: ends the pause, is not queued
-    EXPECT_EQ(pause_flag, 0);
+    EXPECT_EQ(process_flags().pause, 0);
     EXPECT_EQ(inkey(), "");
     on_key_special(GLUT_KEY_UP, 1);
     EXPECT_EQ(inkey(), std::string(1, '\0') + "\x8D"); // Ctrl+Up
@@ -209,20 +209,20 @@ TEST_F(Window, keys_keep_the_modifiers_they_were_typed_with) {
 
 TEST_F(Window, window_events_close_pause_and_break) {
     EXPECT_EQ(on_window_event(1, 0, 0), 0);
-    EXPECT_EQ(exit_request.load() & 1, 1u);
+    EXPECT_EQ(process_flags().exit_request.load() & 1, 1u);
 
     EXPECT_EQ(on_window_event(2, key_pause, 1), 0);
-    EXPECT_EQ(pause_flag.load() & 1, 1);
-    EXPECT_EQ(attention_flag.load(), 1);
+    EXPECT_EQ(process_flags().pause.load() & 1, 1);
+    EXPECT_EQ(process_flags().attention.load(), 1);
     EXPECT_EQ(on_window_event(2, key_pause, -1), 0);
     EXPECT_FALSE(is_held(key_pause));
     // The next key only ends the pause.
     on_key_ascii('x', 1);
-    EXPECT_EQ(pause_flag.load() & 1, 0);
+    EXPECT_EQ(process_flags().pause.load() & 1, 0);
     EXPECT_EQ(inkey(), "");
 
     EXPECT_EQ(on_window_event(2, key_break, 1), 0);
-    EXPECT_EQ(end_flag.load(), 1);
+    EXPECT_EQ(process_flags().end.load(), 1);
     EXPECT_EQ(on_window_event(2, key_break, 0), 0);
 
     EXPECT_EQ(on_window_event(2, 'a', 1), -1);
@@ -463,13 +463,13 @@ TEST_F(Present, while_paused_frames_are_drawn_but_never_swapped_in) {
     compose_new();
     present_frame();
     EXPECT_EQ(target.swaps, 1);
-    pause_flag = 1;
+    process_flags().pause = 1;
     compose_new();
     present_frame();
     compose_new();
     present_frame();
     EXPECT_EQ(target.swaps, 1);
-    pause_flag = 0;
+    process_flags().pause = 0;
     compose_new();
     present_frame();
     EXPECT_EQ(target.swaps, 2);
