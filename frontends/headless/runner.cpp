@@ -92,7 +92,6 @@ class HeadlessRun {
   private:
     void deliver();
     void deliver_before_start();
-    void type_key(uint32_t code);
     void request_close();
     void cycles_until(int64_t now_ms);
     void wake_host();
@@ -270,7 +269,7 @@ void HeadlessRun::deliver() {
             }
         }
         first_delivered_ = true;
-        type_key(codes[key_]);
+        key_type(codes[key_]);
         if (++key_ == codes.size()) {
             key_ = 0;
             ++entry_;
@@ -298,11 +297,6 @@ void HeadlessRun::deliver_before_start() {
         }
         ++entry_;
     }
-}
-
-void HeadlessRun::type_key(uint32_t code) {
-    key_down(code);
-    key_up(code);
 }
 
 void HeadlessRun::request_close() {

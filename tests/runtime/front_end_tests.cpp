@@ -1,5 +1,6 @@
 // The seam to the front ends: what the runtime does when a front end cannot show a box, and
 // what one host cycle asks of its front end.
+#include "base/platform_posix.h"
 #include "errors/errors.h"
 #include "input/keys.h"
 #include "runtime/front_end.h"
@@ -43,26 +44,35 @@ class FrontEndSeam : public ::testing::Test {
     FrontEndPlatform system{front_end, platform()};
 };
 
-// An error dialog that cannot open is no answer: the game goes on as after Yes, and the
-// player still reads the error on standard error.
+// Where no box can be shown, whether no front end is there (the operating system's platform
+// alone) or the front end's box failed: the player reads the text on standard error, and an
+// error's question, which no one answered, lets the game go on.
 TEST_F(FrontEndSeam, an_error_dialog_that_cannot_open_lets_the_game_go_on) {
-    err_raise(4);
-    err_state().statement = 7;
-    testing::internal::CaptureStderr();
-    const ErrorDecision decision = err_report();
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(decision, ErrorDecision::resume);
-    EXPECT_EQ(err_state().pending, 0);
+    PosixPlatform alone;
+    for (Platform* boxless : {static_cast<Platform*>(&system), static_cast<Platform*>(&alone)}) {
+        SCOPED_TRACE(boxless == &system ? "front end" : "no front end");
+        platform_install(boxless);
+        err_raise(4);
+        err_state().statement = 7;
+        testing::internal::CaptureStderr();
+        const ErrorDecision decision = err_report();
+        const std::string said = testing::internal::GetCapturedStderr();
+        platform_install(&system);
+        EXPECT_EQ(decision, ErrorDecision::resume);
+        EXPECT_EQ(err_state().pending, 0);
+        EXPECT_EQ(said, "Unhandled Error #4\nLine:7\nOut of DATA\nContinue?\n");
+    }
     EXPECT_EQ(front_end.asked, 1);
-    EXPECT_NE(said.find("Unhandled Error #4"), std::string::npos) << said;
-    EXPECT_NE(said.find("Out of DATA"), std::string::npos) << said;
 }
 
 TEST_F(FrontEndSeam, a_box_that_cannot_open_is_reported_as_such) {
+    PosixPlatform alone;
     testing::internal::CaptureStderr();
     EXPECT_EQ(system.message_box("c", "t", BoxButtons::yes_no), BoxAnswer::failed);
     EXPECT_EQ(system.message_box("c", "t", BoxButtons::ok), BoxAnswer::failed);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "c\nt\nc\nt\n");
+    EXPECT_EQ(alone.message_box("c", "t", BoxButtons::yes_no), BoxAnswer::failed);
+    EXPECT_EQ(alone.message_box("c", "t", BoxButtons::ok), BoxAnswer::failed);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "c\nt\nc\nt\nc\nt\nc\nt\n");
 }
 
 } // namespace
