@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The page's figures in headless chromium: page load to title, key to canvas (from the DOM key
+"""The page's figures in headless chromium: page load to title (the page's own clock, from
+its navigation's start to the first picture with the title), key to canvas (from the DOM key
 event to the next picture drawn, p50/p95), and the game's CPU at a prompt (chromium's processes
 with the game minus the same with a blank page, over 10 s each). Read, never asserted.
 
@@ -19,6 +20,11 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'
 import page_driver  # noqa: E402
 
 TICKS = os.sysconf('SC_CLK_TCK')
+
+TITLE_HOOK = """window.risenOnPicture = function () {
+  if (!window.risenTitleAt && risenScreenText().includes('Press any key when you'))
+    window.risenTitleAt = performance.now();
+};"""
 
 
 def group_cpu_seconds(pgid):
@@ -43,7 +49,7 @@ async def cpu_share(browser, seconds=10):
     return (group_cpu_seconds(browser.process.pid) - before) / (time.monotonic() - start) * 100
 
 
-async def probe(page, keys, query):
+async def probe(page, keys, query, loads_wanted):
     server, url = page_driver.start_server(page)
     url += query
     try:
@@ -54,11 +60,15 @@ async def probe(page, keys, query):
             await blank.send('Target.closeTarget', {'targetId': blank.target}, browser=True)
             await blank.close()
 
-            start = time.monotonic()
-            s = await page_driver.Session.open(browser.endpoint, url)
-            await s.wait_for("window.risenScreenText && risenScreenText().includes("
-                             "'Press any key when you')", 120, 'the title')
-            load = time.monotonic() - start
+            # On the page's own clock, from the start of its navigation to the first picture
+            # drawn with the title (the browser's own start-up for a new tab left out).
+            loads = []
+            for i in range(loads_wanted):
+                s = await page_driver.Session.open(browser.endpoint, url, TITLE_HOOK)
+                loads.append(await s.wait_for('window.risenTitleAt', 120, 'the title') / 1000)
+                if i + 1 < loads_wanted:
+                    await s.send('Target.closeTarget', {'targetId': s.target}, browser=True)
+                    await s.close()
 
             await s.type_text('x')
             await s.wait_for("risenScreenText().includes('pay for a team of oxen')", 60)
@@ -82,7 +92,7 @@ async def probe(page, keys, query):
             await s.close()
     finally:
         page_driver.stop(server)
-    return load, latencies, idle_game, idle_blank
+    return loads, latencies, idle_game, idle_blank
 
 
 def main():
@@ -90,8 +100,9 @@ def main():
     parser.add_argument('page')
     parser.add_argument('--keys', type=int, default=200)
     parser.add_argument('--query', default='', help='after the URL, such as ?sound=0')
+    parser.add_argument('--loads', type=int, default=3, help='page loads to time')
     args = parser.parse_args()
-    load, lat, game, blank = asyncio.run(probe(args.page, args.keys, args.query))
+    loads, lat, game, blank = asyncio.run(probe(args.page, args.keys, args.query, args.loads))
     for name in ('road-of-the-risen.wasm', 'road-of-the-risen.js', 'road-of-the-risen.worker.js'):
         path = os.path.join(args.page, name)
         import gzip
@@ -99,7 +110,8 @@ def main():
             data = f.read()
         print(f'{name}: {len(data) / 1024:.0f} KB raw, '
               f'{len(gzip.compress(data, 9)) / 1024:.0f} KB gzipped')
-    print(f'page load -> title: {load:.2f} s')
+    print('page load -> title: ' + ', '.join(f'{x:.2f}' for x in loads) +
+          f' s (median {statistics.median(loads):.2f} s)')
     p95 = lat[min(len(lat) - 1, int(len(lat) * 0.95))]
     print(f'key -> canvas ({len(lat)} keys): p50 {statistics.median(lat):.1f} ms, '
           f'p95 {p95:.1f} ms')
