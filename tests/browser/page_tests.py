@@ -55,12 +55,18 @@ def script_lines(path):
         return f.read().split('\n')
 
 
+SUSPENDED = "risenContexts.length && risenContexts.every(c => c.state === 'suspended')"
 SCREEN = "window.risenScreenText && risenScreenText().replace(/\\n+$/, '')"
 
 
-# Every buffer the page's audio starts: when, for how long, and the audio clock at the call.
+# Every buffer the page's audio starts: when, for how long, and the audio clock at the call;
+# and every audio context made.
 AUDIO_HOOK = """
 window.risenSources = [];
+window.risenContexts = [];
+window.AudioContext = class extends AudioContext {
+  constructor(...args) { super(...args); risenContexts.push(this); }
+};
 const risenStart = AudioBufferSourceNode.prototype.start;
 AudioBufferSourceNode.prototype.start = function (when) {
   risenSources.push({when: when || 0, length: this.buffer ? this.buffer.duration : 0,
@@ -134,6 +140,8 @@ class IsolatedPage(PageTest):
                 self.assertLess(abs(gap), 0.001, f'buffer {i}: {gap * 1000:.1f} ms apart')
             total = sum(x['length'] for x in sources)
             self.assertTrue(1.42 <= total <= 1.6, f'{total:.3f} s of sound')
+            # Played out, the audio stops running until the next tone.
+            await s.wait_for(SUSPENDED, 30, 'the audio suspended after the fanfare')
         self.run_page(body)
 
     def test_keys_the_game_uses_do_not_leave_the_page(self):
@@ -141,6 +149,9 @@ class IsolatedPage(PageTest):
             await self.reach_title(s)
             await s.type_text('x')
             await s.wait_for("risenScreenText().includes('pay for a team of oxen')", 60)
+            # The first key let the page's audio start, but with no tone yet it does not run.
+            self.assertEqual(await s.eval('risenContexts.length'), 1)
+            await s.wait_for(SUSPENDED, 30, 'the audio suspended before any tone')
             await s.eval('window.risenMark = 1')
             # Heard after the page's own listener: a key whose default action is still due.
             await s.eval("window.risenNotKept = []; addEventListener('keydown', function (e) {"
@@ -194,6 +205,8 @@ class WholeGame(PageTest):
 
         async def body(s):
             paused = await s.wait_event('Fetch.requestPaused', seconds=60)
+            # The page's own script listens for keys by now (the .wasm may be asked for first).
+            await s.wait_for("typeof window.risenScreenText === 'function'", 60, 'the page script')
             await s.type_text('x')
             await s.send('Fetch.continueRequest', {'requestId': paused['requestId']})
             await s.send('Fetch.disable')
