@@ -1,4 +1,5 @@
 // The seam to the front ends: what the runtime does when a front end cannot show a box.
+#include "base/flags.h"
 #include "errors/errors.h"
 #include "runtime/front_end.h"
 #include "runtime/front_end_platform.h"
@@ -27,16 +28,10 @@ class BoxlessFrontEnd : public FrontEnd {
 
 class FrontEndSeam : public ::testing::Test {
   protected:
-    FrontEndSeam() {
-        reset_process_flags();
-        platform_install(&system);
-    }
-    ~FrontEndSeam() override {
-        platform_install(nullptr);
-        reset_process_flags();
-    }
     BoxlessFrontEnd front_end;
     FrontEndPlatform system{front_end, platform()};
+    SilentAudio audio;
+    Runtime runtime{system, audio};
 };
 
 // An error dialog that cannot open is no answer: the game goes on as after Yes, and the
