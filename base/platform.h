@@ -82,6 +82,12 @@ class Platform {
     [[noreturn]] virtual void park_forever() = 0;
 };
 
+// What a platform or front end does with a box it cannot show: the caption and text go to
+// standard error, so that the player still reads them, and the answer is BoxAnswer::failed. No
+// one answered, so nothing is decided for the player: an error's question then lets the game go
+// on, as a box that failed to open always does.
+BoxAnswer message_box_fallback(const std::string& caption, const std::string& text);
+
 // The platform in use: the operating system alone (PosixPlatform) unless start-up, a test or
 // the headless runner installed another; nullptr puts it back.
 Platform& platform();

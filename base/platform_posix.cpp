@@ -63,10 +63,8 @@ bool PosixPlatform::local_time(LocalTime& out) {
 }
 
 BoxAnswer PosixPlatform::message_box(const std::string& caption, const std::string& text,
-                                     BoxButtons buttons) {
-    // No box can be shown: the text still reaches the player, and the safe answer is taken.
-    std::fprintf(stderr, "%s\n%s\n", caption.c_str(), text.c_str());
-    return buttons == BoxButtons::ok ? BoxAnswer::ok : BoxAnswer::no;
+                                     BoxButtons) {
+    return message_box_fallback(caption, text);
 }
 
 std::string PosixPlatform::program_path() {

@@ -323,6 +323,25 @@ void key_up(uint32_t code) {
     refresh_status_locked(keyboard.held);
 }
 
+void key_type(uint32_t code, KeyModifiers modifiers) {
+    if (modifiers.shift) key_down(key_left_shift);
+    if (modifiers.ctrl) key_down(key_left_ctrl);
+    if (modifiers.alt) key_down(key_left_alt);
+    key_down(code);
+    key_up(code);
+    if (modifiers.alt) key_up(key_left_alt);
+    if (modifiers.ctrl) key_up(key_left_ctrl);
+    if (modifiers.shift) key_up(key_left_shift);
+}
+
+uint32_t key_of_ctrl_character(uint32_t code, bool shift) {
+    if (code == 0) return ' ';
+    if (code == 10) return key_enter;
+    if (code <= 26) return code + (shift ? 'A' - 1 : 'a' - 1);
+    if (code >= 28 && code <= 31) return code + ('\\' - 28);
+    return code;
+}
+
 bool is_held(uint32_t code) {
     std::lock_guard<std::mutex> hold(keyboard.held.lock);
     return held_locked(keyboard.held, code);

@@ -93,6 +93,21 @@ void kbd_reset();
 void key_down(uint32_t code);
 // A release: removes the key from HeldKeys; never queues anything.
 void key_up(uint32_t code);
+
+// The modifiers a key is typed with.
+struct KeyModifiers {
+    bool shift = false, ctrl = false, alt = false;
+};
+// A key whose press and release come as one (a terminal's bytes, a script's or a line's key):
+// the modifiers go down (the left-hand ones), the key goes down and up, the modifiers go up in
+// reverse order. A front end that sees both edges of a key sends them with key_down / key_up.
+void key_type(uint32_t code, KeyModifiers modifiers = {});
+
+// The key that typed a control character (0-31) while Ctrl was held, for a front end that is
+// handed the character rather than the key: 1-26 the letters (capitals with Shift), a line feed
+// Enter (what Ctrl+Enter types), 28-31 \ ] ^ _, 0 the space bar; 27 stays Escape, which Ctrl+[
+// cannot be told from. Any other code is its own key.
+uint32_t key_of_ctrl_character(uint32_t code, bool shift);
 bool is_held(uint32_t code);
 // Add or remove a code without any event handling (the host's Scroll Lock toggle,
 // key_scroll_lock_on).

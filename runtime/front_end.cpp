@@ -17,12 +17,7 @@ void front_end_request_termination() {
 BoxAnswer FrontEndPlatform::message_box(const std::string& caption, const std::string& text,
                                         BoxButtons buttons) {
     const BoxAnswer answer = front_end_.message_box(caption, text, buttons);
-    if (answer != BoxAnswer::failed) return answer;
-    // No box could be opened: the player still reads the text, and a question counts as not
-    // answered (an error's dialog then lets the game go on, as a Yes would).
-    std::fprintf(stderr, "%s\n%s\n", caption.c_str(), text.c_str());
-    std::fflush(stderr);
-    return BoxAnswer::failed;
+    return answer != BoxAnswer::failed ? answer : message_box_fallback(caption, text);
 }
 
 void FrontEndPlatform::exit_process(int code) {

@@ -1,4 +1,4 @@
-// host_main (start-up in order), host_loop (the 16 ms cycle) and host_shutdown.
+// host_main (start-up in order), the host cycle and host_shutdown.
 #include "runtime/host.h"
 
 #include "base/flags.h"
@@ -50,34 +50,38 @@ namespace {
 FrontEnd* front_end = nullptr;
 }
 
+bool HostCycle::step() {
+    if (process_flags().exit_request.load(std::memory_order_relaxed)) return false;
+    if (process_flags().end.load(std::memory_order_relaxed)) return false;
+    snd_stream_service();
+    compose_turn_ = !compose_turn_;
+    if (compose_turn_) {
+        if (process_flags().display_switch.load(std::memory_order_relaxed) !=
+            display_compose_never) {
+            if (front_end_ && front_end_->draws() == FrontEndDraws::cells) {
+                compose_without_pixels();
+            } else {
+                compose_frame();
+            }
+        }
+        if (front_end_) front_end_->present();
+        process_flags().frame_counter.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        host_sync_lock_keys();
+        if (front_end_) front_end_->release_stale_modifiers();
+    }
+    return true;
+}
+
 void host_loop() {
-    bool parity = false;
-    for (;;) {
-        if (process_flags().exit_request.load(std::memory_order_relaxed)) break;
+    HostCycle cycle(front_end);
+    do {
         // About 16 ms a cycle: the sound is fed about 60 times a second and a frame composed
         // about 30 times, so that a blink phase of 8 frames lasts about a quarter second. Two
         // sleeps, as the game always made them, so that a run on the virtual clock waits alike.
-        host_sleep(15);
+        host_sleep(host_cycle_ms - 1);
         host_sleep(1);
-        if (process_flags().end.load(std::memory_order_relaxed)) break;
-        snd_stream_service();
-        parity = !parity;
-        if (parity) {
-            if (process_flags().display_switch.load(std::memory_order_relaxed) !=
-                display_compose_never) {
-                if (front_end && front_end->draws() == FrontEndDraws::cells) {
-                    compose_without_pixels();
-                } else {
-                    compose_frame();
-                }
-            }
-            if (front_end) front_end->present();
-            process_flags().frame_counter.fetch_add(1, std::memory_order_relaxed);
-        } else {
-            host_sync_lock_keys();
-            if (front_end) front_end->release_stale_modifiers();
-        }
-    }
+    } while (cycle.step());
     host_shutdown();
 }
 

@@ -11,7 +11,27 @@ using ProgramEntry = void (*)();
 // codes of base/platform.h).
 [[noreturn]] void host_main(FrontEnd& front_end, AudioDevice& audio, ProgramEntry program);
 
-// The host thread: sound, composition every second cycle, lock keys; ends by shutting down.
+// The host cycle's period in milliseconds.
+constexpr int host_cycle_ms = 16;
+
+// One turn of the host cycle: what host_loop does every 16 ms of real time, and the headless
+// runner every 16 ms of its virtual clock, each on behalf of its front end.
+class HostCycle {
+  public:
+    // front_end: the one the runtime started with (nullptr: none, pixels are composed).
+    explicit HostCycle(FrontEnd* front_end) : front_end_(front_end) {}
+    // One cycle, once its 16 ms have passed: false, having done nothing, when the process is
+    // to shut down (a close request or the program's end). Otherwise it feeds the sound, and
+    // on every second cycle composes (pixels or none, as the front end draws) and presents,
+    // on the others brings the lock keys in line and lets go of stale modifiers.
+    bool step();
+
+  private:
+    FrontEnd* front_end_;
+    bool compose_turn_ = false;
+};
+
+// The host thread: the host cycle on real time until it says to shut down, then the shutdown.
 [[noreturn]] void host_loop();
 
 // Stops the program thread at its next check or wait, closes the audio device and ends the

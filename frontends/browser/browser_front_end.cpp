@@ -101,7 +101,8 @@ void draw_box(Picture& p, const Box& box) {
     text(p, x + (w - static_cast<int>(buttons.size()) * 8) / 2, row + 16, buttons, 0x000000);
 }
 
-void type_key(uint32_t code, bool down) {
+// The page sees both edges of every key, modifiers included, and hands them over as they come.
+void send_key(uint32_t code, bool down) {
     if (down) {
         key_down(code);
     } else {
@@ -144,7 +145,7 @@ void BrowserFrontEnd::run() {
         if (e.release_all) {
             release_all();
         } else {
-            type_key(e.code, e.down);
+            send_key(e.code, e.down);
         }
     }
 }

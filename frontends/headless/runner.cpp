@@ -2,9 +2,12 @@
 // delivery on every read of the key queue, the transcript, the host side) and headless_run.
 //
 // Threads: the program thread runs the program and, inside its reads of the key queue, the
-// key delivery; in its sleeps it also feeds the sound. The calling thread plays the host
-// thread: it blocks until a flag that ends the run may have been set, so virtual sleeps never
-// make it spin.
+// key delivery. Its sleeps move the virtual clock, and every 16 ms of it they run the host
+// cycle, the same one the real host runs on real time: the sound is fed, the cycle's checks
+// see a close request or the program's end, all at points of the program's own time, so that
+// every run is the same run. The calling thread is the window thread (its front end's run())
+// and then the host thread's end: it blocks until the cycle has asked for the shutdown and
+// carries it out, so virtual sleeps never make it spin.
 #include "frontends/headless/runner.h"
 
 #include "base/flags.h"
@@ -42,11 +45,12 @@ class HeadlessFrontEnd : public FrontEnd {
     explicit HeadlessFrontEnd(HeadlessRun& run) : run_(run) {}
     bool open() override { return true; }
     FrontEndDraws draws() const override { return FrontEndDraws::cells; }
-    // The runner plays the host thread itself and has no window thread.
+    // Keys come at the program's reads of the key queue, so there is no loop to run.
     void run() override {}
     BoxAnswer message_box(const std::string& caption, const std::string& text,
                           BoxButtons buttons) override;
-    KeyboardState keyboard_state() override { return {}; }
+    // The lock keys are as the script's keys left them; no modifier is ever held.
+    KeyboardState keyboard_state() override;
 
   private:
     HeadlessRun& run_;
@@ -59,6 +63,7 @@ class HeadlessPlatform : public VirtualPlatform {
     bool local_time(LocalTime& out) override;
     BoxAnswer message_box(const std::string& caption, const std::string& text,
                           BoxButtons buttons) override;
+    KeyboardState keyboard_state() override;
     [[noreturn]] void exit_process(int code) override;
     [[noreturn]] void park_forever() override;
 
@@ -80,16 +85,17 @@ class HeadlessRun {
     void on_sleep();
     bool local_time(LocalTime& out);
     BoxAnswer message_box(const std::string& caption, const std::string& text, BoxButtons buttons);
+    KeyboardState keyboard_state() { return front_end_.keyboard_state(); }
     [[noreturn]] void exit_process(int code);
     [[noreturn]] void park_forever();
 
   private:
     void deliver();
     void deliver_before_start();
-    void type_key(uint32_t code);
     void request_close();
+    void cycles_until(int64_t now_ms);
     void wake_host();
-    void host_cycles();
+    void host_side();
     bool script_has_more() const;
     bool on_program_thread() const { return std::this_thread::get_id() == program_id_.load(); }
 
@@ -117,6 +123,11 @@ class HeadlessRun {
 
     std::atomic<int> wall_seconds_;
 
+    // The host cycle on the virtual clock (program thread only): when the next one is due, and
+    // whether one has asked for the shutdown (no cycle runs after it).
+    int64_t next_cycle_ms_ = host_cycle_ms;
+    bool cycles_ended_ = false;
+
     // The host side's wake-ups and the program thread's end.
     std::mutex lock_;
     std::condition_variable changed_;
@@ -132,6 +143,7 @@ class HeadlessRun {
     int write_error_ = 0;
     HeadlessPlatform platform_;
     HeadlessFrontEnd front_end_{*this};
+    HostCycle cycle_{&front_end_};
     Runtime* runtime_ = nullptr;
 };
 
@@ -154,6 +166,18 @@ BoxAnswer HeadlessFrontEnd::message_box(const std::string& caption, const std::s
 BoxAnswer HeadlessPlatform::message_box(const std::string& caption, const std::string& text,
                                         BoxButtons buttons) {
     return run_.message_box(caption, text, buttons);
+}
+
+KeyboardState HeadlessFrontEnd::keyboard_state() {
+    KeyboardState state;
+    state.scroll_lock_on = is_held(key_scroll_lock_on);
+    state.caps_lock_on = is_held(key_caps_lock);
+    state.num_lock_on = is_held(key_num_lock);
+    return state;
+}
+
+KeyboardState HeadlessPlatform::keyboard_state() {
+    return run_.keyboard_state();
 }
 
 void HeadlessPlatform::exit_process(int code) {
@@ -205,12 +229,10 @@ bool HeadlessRun::script_has_more() const {
 void HeadlessRun::deliver() {
     using Kind = ScriptEntry::Kind;
     if (closing_) {
-        // The program must not run on past the close: it waits here until the host has asked
-        // it to stop, then stops at its next check, wherever the scheduler happens to be.
-        std::unique_lock<std::mutex> hold(lock_);
-        while (!process_flags().stop.load(std::memory_order_relaxed)) {
-            changed_.wait_for(hold, std::chrono::milliseconds(1));
-        }
+        // The program must not run on past the close: its time passes until the host cycle has
+        // taken the request and the host has asked it to stop, then it stops at its next check.
+        while (!process_flags().stop.load(std::memory_order_relaxed))
+            platform_.sleep_ms(host_cycle_ms);
         return;
     }
     while (entry_ < script_.entries.size()) {
@@ -247,7 +269,7 @@ void HeadlessRun::deliver() {
             }
         }
         first_delivered_ = true;
-        type_key(codes[key_]);
+        key_type(codes[key_]);
         if (++key_ == codes.size()) {
             key_ = 0;
             ++entry_;
@@ -277,15 +299,9 @@ void HeadlessRun::deliver_before_start() {
     }
 }
 
-void HeadlessRun::type_key(uint32_t code) {
-    key_down(code);
-    key_up(code);
-}
-
 void HeadlessRun::request_close() {
     closing_ = true;
     front_end_request_close();
-    wake_host();
     if (on_program_thread()) deliver();
 }
 
@@ -297,11 +313,6 @@ void HeadlessRun::wake_host() {
     changed_.notify_all();
 }
 
-// The sound streams are fed from the program thread's own sleeps rather than from the host
-// side: every wait of the program is a sleep, so the blocks of a tone go out (and come back)
-// before the next tone is written, however fast virtual time runs, and how much is queued,
-// which sets the length of each wait, no longer depends on the scheduler. The program thread
-// is then the only reader of the stream, and it never sleeps while it writes one.
 void HeadlessRun::on_sleep() {
     if (!on_program_thread()) {
         // The host side waits only in shutdown, for the program thread to stop: a short real
@@ -309,27 +320,40 @@ void HeadlessRun::on_sleep() {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         return;
     }
-    snd_stream_service();
-    if (process_flags().end.load(std::memory_order_relaxed)) wake_host();
-    std::this_thread::yield();
+    if (!cycles_ended_) {
+        cycles_until(platform_.clock_ms());
+        return;
+    }
+    // The shutdown has been asked for: the program waits for the host's stop instead of
+    // spinning through its sleeps.
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait_for(hold, std::chrono::milliseconds(1),
+                      [] { return process_flags().stop.load(std::memory_order_relaxed) != 0; });
 }
 
-// The host thread's cycle, less what a run without a window does not need: nothing to compose,
-// locks that never change, and the sound fed by the program thread. What is left are the two
-// ways into shutdown, and the host blocks until one of them may have come.
-void HeadlessRun::host_cycles() {
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> hold(lock_);
-            changed_.wait_for(hold, std::chrono::milliseconds(50), [&] {
-                return host_wanted_.load(std::memory_order_relaxed) || program_gone_;
-            });
-            host_wanted_.store(false, std::memory_order_relaxed);
-            if (program_gone_) return;
+// Every cycle due by now_ms, in order, as the host thread would have run them while the
+// program slept; the one that asks for the shutdown wakes the host side and is the last.
+void HeadlessRun::cycles_until(int64_t now_ms) {
+    while (now_ms >= next_cycle_ms_) {
+        next_cycle_ms_ += host_cycle_ms;
+        if (!cycle_.step()) {
+            cycles_ended_ = true;
+            wake_host();
+            return;
         }
-        if (process_flags().exit_request.load(std::memory_order_relaxed)) runtime_->shut_down();
-        if (process_flags().end.load(std::memory_order_relaxed)) runtime_->shut_down();
     }
+}
+
+// The host thread's part after its cycles: it waits for the cycle that asks for the shutdown
+// (or for the program thread to have ended the run itself) and shuts down.
+void HeadlessRun::host_side() {
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(
+            hold, [&] { return host_wanted_.load(std::memory_order_relaxed) || program_gone_; });
+        if (program_gone_) return;
+    }
+    runtime_->shut_down();
 }
 
 bool HeadlessRun::local_time(LocalTime& out) {
@@ -447,12 +471,13 @@ int HeadlessRun::run(ProgramEntry program) {
         program_gone_ = true;
         changed_.notify_all();
     });
-    // workers_running stays 0: with nothing composing, a page rebuild must not wait for the
-    // composer's answer to composer_hold.
+    // workers_running stays 0: the composer's step runs on the program thread itself here, so
+    // a page rebuild must not wait for its answer to composer_hold.
 
+    front_end_.run();
     int code = 0;
     try {
-        host_cycles();
+        host_side();
         // The program thread ended the run itself (a critical error).
         code = exit_code_;
     } catch (const ProcessExit& exit) {

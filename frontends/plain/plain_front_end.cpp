@@ -46,11 +46,6 @@ void read_hook(void* front_end) {
     static_cast<PlainFrontEnd*>(front_end)->on_read();
 }
 
-void type_key(uint32_t code) {
-    key_down(code);
-    key_up(code);
-}
-
 bool stopping() {
     return process_flags().stop.load(std::memory_order_relaxed) != 0;
 }
@@ -116,7 +111,7 @@ void PlainFrontEnd::type_next_key(std::unique_lock<std::mutex>&) {
     refused_mark_ = inp_refused_keys();
     // The answer's last key: the reader has what the screen now shows, its answer included.
     if (keys_.empty()) reader_has_ = take_screen();
-    type_key(code);
+    key_type(code);
     previous_read_empty_ = false;
     if (code == key_pause && keys_.empty()) {
         pause_owed_ = true;
@@ -194,7 +189,7 @@ void PlainFrontEnd::answer_pause(std::unique_lock<std::mutex>& hold) {
         input_ended(hold);
         return;
     }
-    if (process_flags().pause.load(std::memory_order_relaxed) & 1) type_key(key_enter);
+    if (process_flags().pause.load(std::memory_order_relaxed) & 1) key_type(key_enter);
     phase_ = Phase::idle;
     hold.unlock();
     answered();

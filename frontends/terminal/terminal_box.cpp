@@ -20,7 +20,7 @@ bool TerminalFrontEnd::answer_box(const TerminalKey& key) {
         platform().exit_process(0);
     }
     if (!box_->answer) {
-        const BoxAnswer answer = box_answer_for_key(key.code, box_->buttons);
+        const BoxAnswer answer = terminal_box_answer(key, box_->buttons);
         if (answer != BoxAnswer::failed) {
             box_->answer = answer;
             box_answered_.notify_all();

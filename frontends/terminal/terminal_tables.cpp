@@ -1,6 +1,7 @@
 #include "frontends/terminal/terminal_tables.h"
 
 #include "input/keys.h"
+#include "runtime/box_rules.h"
 #include "screen/cp437.h"
 
 #include <algorithm>
@@ -38,14 +39,11 @@ TerminalColour terminal_colour(uint8_t attr, int colours) {
 }
 
 void terminal_key_press(const TerminalKey& key) {
-    if (key.shift) key_down(key_left_shift);
-    if (key.ctrl) key_down(key_left_ctrl);
-    if (key.alt) key_down(key_left_alt);
-    key_down(key.code);
-    key_up(key.code);
-    if (key.alt) key_up(key_left_alt);
-    if (key.ctrl) key_up(key_left_ctrl);
-    if (key.shift) key_up(key_left_shift);
+    key_type(key.code, {key.shift, key.ctrl, key.alt});
+}
+
+BoxAnswer terminal_box_answer(const TerminalKey& key, BoxButtons buttons) {
+    return box_answer_for_key(key.code, buttons);
 }
 
 namespace {
@@ -331,13 +329,9 @@ void TerminalKeyDecoder::decode(std::vector<TerminalKey>& keys, TerminalAction& 
             action = TerminalAction::suspend;
         } else if (b == 12) {
             if (action == TerminalAction::none) action = TerminalAction::redraw;
-        } else if (b == 0) {
-            // Ctrl+Space.
-            keys.push_back(TerminalKey{' ', false, true, false});
         } else if (b < 32) {
-            // Ctrl+letter (and Ctrl+[ \ ] ^ _ as their characters).
-            const uint32_t letter = b <= 26 ? 'a' + b - 1 : '[' + b - 27;
-            keys.push_back(TerminalKey{letter, false, true, false});
+            // Every other control character was typed with Ctrl; the terminal hides Shift.
+            keys.push_back(TerminalKey{key_of_ctrl_character(b, false), false, true, false});
         } else if (b < 128) {
             keys.push_back(TerminalKey{b});
         } else {

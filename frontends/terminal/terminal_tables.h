@@ -3,6 +3,8 @@
 // for its keys to key presses.
 #pragma once
 
+#include "base/platform.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,8 +36,13 @@ struct TerminalKey {
     friend bool operator==(const TerminalKey&, const TerminalKey&) = default;
 };
 
-// Hands a key to the runtime's key path (key_down / key_up), its modifiers around it.
+// Types a key into the runtime's key path (key_type), its modifiers around it.
 void terminal_key_press(const TerminalKey& key);
+
+// The answer a key gives in an open message box with these buttons (BoxAnswer::failed: the box
+// stays open): the key itself decides, whatever modifiers came with it, by the rule every front
+// end's box follows.
+BoxAnswer terminal_box_answer(const TerminalKey& key, BoxButtons buttons);
 
 // What the player asked of the terminal itself rather than of the game (Ctrl+Z, Ctrl+L).
 enum class TerminalAction { none, redraw, suspend };

@@ -41,10 +41,11 @@ int on_window_event(int kind, int a, int b);
 // Modifier bits as the key callbacks report them (freeglut's values).
 constexpr unsigned window_mod_shift = 1, window_mod_ctrl = 2, window_mod_alt = 4;
 
-// The runtime code of a character key delivered as code with the given modifiers. With Ctrl,
-// code 10 becomes 13 and codes 1-26 the letter again. A Ctrl press delivered as 13 is either
-// Return or M: plain, the key's character without Ctrl as the key watcher saw it (else -1),
-// tells which, so that the key table's Ctrl column gives a line feed for Ctrl+Enter.
+// The runtime code of a character key delivered as code with the given modifiers. With Ctrl, a
+// control character is the key that typed it (key_of_ctrl_character), but a Ctrl press
+// delivered as 13 is either Return or M: plain, the key's character without Ctrl as the key
+// watcher saw it (else -1), tells which, so that the key table's Ctrl column gives a line feed
+// for Ctrl+Enter.
 uint32_t window_ascii_key(uint32_t code, unsigned modifiers, int plain);
 // The runtime code of a special key, 0 for a key that is not forwarded.
 uint32_t window_special_key(int code);

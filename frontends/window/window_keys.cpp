@@ -88,10 +88,8 @@ uint32_t window_ascii_key(uint32_t code, unsigned modifiers, int plain) {
     if (modifiers & window_mod_ctrl) {
         if (code == 13 && plain >= 0) {
             code = static_cast<uint32_t>(plain) & 0xFF;
-        } else if (code == 10) {
-            code = 13;
-        } else if (code >= 1 && code <= 26) {
-            code += (modifiers & window_mod_shift) ? 64 : 96;
+        } else {
+            code = key_of_ctrl_character(code, modifiers & window_mod_shift);
         }
     }
     return code == 127 ? key_delete : code;

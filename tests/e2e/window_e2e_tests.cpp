@@ -177,8 +177,8 @@ TEST_F(GameInWindow, ctrl_enter_and_ctrl_m_are_told_apart) {
     EXPECT_TRUE(window->wait_text("How much do you want to spend on food? ", patience_ms));
 }
 
-// Ctrl with each key as line input then sees it: the window turns codes 1-26 back into letters
-// (and 10 into 13), the key table's Ctrl column does the rest. Each row types "12", the Ctrl
+// Ctrl with each key as line input then sees it: the window turns control characters back into
+// the keys that typed them (the core's rule), the key table's Ctrl column does the rest. Each row types "12", the Ctrl
 // key, then "5", which shows that the Ctrl key was read.
 TEST_F(GameInWindow, ctrl_keys_reach_line_input_by_the_rule) {
     reach_the_oxen_question();
@@ -194,10 +194,10 @@ TEST_F(GameInWindow, ctrl_keys_reach_line_input_by_the_rule) {
         {"Ctrl+Tab is Tab", XK_Tab, "125"},
         {"Ctrl+I is Tab", XK_i, "125"},
         {"Tab itself", XK_Tab, "125", false},
-        {"Ctrl+Space is no space", XK_space, "125"},
+        {"Ctrl+Space is a space, which a number refuses", XK_space, "125"},
         {"Ctrl+Enter is a line feed, ignored", XK_Return, "125"},
         {"Ctrl+J is a line feed, ignored", XK_j, "125"},
-        {"Ctrl+2 is NUL", XK_2, "125"},
+        {"Ctrl+2 comes as Ctrl+Space does", XK_2, "125"},
         {"Ctrl+8 is Ctrl+Delete, ignored", XK_8, "125"},
     };
     for (const auto& r : rows) {

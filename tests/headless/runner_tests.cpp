@@ -244,11 +244,20 @@ TEST(HeadlessRun, tones_are_fed_and_released_as_the_program_waits) {
     EXPECT_LE(queued, 16);
 }
 
+// The host cycle runs on the program's virtual time: every 16 ms of it, a compose turn every
+// second cycle, however the threads are scheduled.
+TEST(HeadlessRun, the_host_cycle_runs_every_16_ms_of_the_programs_time) {
+    for (int i = 0; i < 3; ++i) {
+        const Transcript r = run("\nwait\n");
+        EXPECT_TRUE(r.final_shows("composed 50")) << r.text;
+    }
+}
+
 TEST(HeadlessRun, runs_are_deterministic) {
     HeadlessOptions options;
     options.title_polls = 3;
     const std::string script = "\nkey\n@keys \\[Left]\ndrain\nshoot\n@word\ntime\n@tick 61\n"
-                               "time\nend\n\n";
+                               "time\ntones\nwait\nend\n\n";
     const Transcript first = run(script, options);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(run(script, options).text, first.text);

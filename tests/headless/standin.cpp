@@ -1,7 +1,7 @@
 // A stand-in for the game: a title that counts its polls while it waits for a key, then a
 // loop of commands typed at a "Command" question, each exercising one thing the runner must
-// handle (single keys, drain loops, the time of day, a word to type, error dialogs, tones, the
-// end prompt, a complaint on standard error).
+// handle (single keys, drain loops, the time of day, a word to type, error dialogs, tones, a
+// wait, the end prompt, a complaint on standard error).
 #include "tests/headless/standin.h"
 
 #include "base/flags.h"
@@ -110,6 +110,11 @@ void standin_program() {
                 check(70);
             }
             say("played", 71);
+        } else if (command == "wait") {
+            // A second and a half of the program's own time: the host cycles that ran meanwhile.
+            const uint32_t before = process_flags().frame_counter.load();
+            host_delay(1.6);
+            say("composed " + std::to_string(process_flags().frame_counter.load() - before), 75);
         } else if (command == "end") {
             host_end_program();
         } else if (command == "return") {

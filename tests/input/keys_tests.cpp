@@ -84,6 +84,73 @@ TEST_F(Keys, each_press_queues_the_pair_its_table_row_gives) {
     }
 }
 
+// A key typed whole: its modifiers are down when it goes down, and nothing is held afterwards.
+TEST_F(Keys, a_typed_key_carries_its_modifiers_and_leaves_nothing_held) {
+    const std::string nul(1, '\0');
+    const struct {
+        const char* name;
+        uint32_t code;
+        KeyModifiers modifiers;
+        int character, scan;
+        std::string inkey;
+    } cases[] = {
+        {"a", 'a', {}, 'a', 30, "a"},
+        {"Shift+A", 'A', {.shift = true}, 'A', 30, "A"},
+        {"Ctrl+A", 'a', {.ctrl = true}, 1, 30, "\x01"},
+        {"Alt+A", 'a', {.alt = true}, 0, 30, nul + "\x1e"},
+        {"Ctrl+Alt+A is Alt+A", 'a', {.ctrl = true, .alt = true}, 0, 30, nul + "\x1e"},
+        {"Ctrl+Up", key_arrow_up, {.ctrl = true}, 0, 0x8D, nul + "\x8d"},
+        {"Shift+Tab", key_tab, {.shift = true}, 0, 15, nul + "\x0f"},
+    };
+    KeyQueue& q = kbd_state().queue;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kbd_reset();
+        key_type(c.code, c.modifiers);
+        ASSERT_FALSE(kbd_queue_empty());
+        EXPECT_EQ(head_pair(), std::make_pair(c.character, c.scan));
+        EXPECT_EQ(inkey(), c.inkey);
+        EXPECT_TRUE(kbd_queue_empty()) << "queued once";
+        std::lock_guard<std::mutex> hold(kbd_state().held.lock);
+        EXPECT_TRUE(kbd_state().held.codes.empty());
+        EXPECT_EQ(q.bios[KeyQueue::status0], 0);
+        EXPECT_EQ(q.bios[KeyQueue::status1], 0);
+    }
+}
+
+// The rule for a front end handed control characters rather than keys. Typed with Ctrl, the key
+// it names gives the game the very character back, so that no front end loses one.
+TEST_F(Keys, a_control_character_typed_with_ctrl_is_the_key_that_types_it) {
+    const struct {
+        uint32_t character;
+        bool shift;
+        uint32_t key;
+    } cases[] = {
+        {1, false, 'a'},         {1, true, 'A'},        {8, false, 'h'},         {9, false, 'i'},
+        {10, false, key_enter},  {10, true, key_enter}, {13, false, 'm'},        {26, true, 'Z'},
+        {27, false, key_escape}, {28, false, '\\'},     {29, false, ']'},        {30, false, '^'},
+        {31, true, '_'},         {0, false, ' '},       {' ', false, ' '},       {'a', true, 'a'},
+        {127, false, 127},       {200, false, 200},     {key_f1, false, key_f1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(key_of_ctrl_character(c.character, c.shift), c.key)
+            << c.character << (c.shift ? " with Shift" : "");
+
+    for (uint32_t character = 1; character < 32; ++character) {
+        for (const bool shift : {false, true}) {
+            SCOPED_TRACE(testing::Message() << character << (shift ? " with Shift" : ""));
+            kbd_reset();
+            key_type(key_of_ctrl_character(character, shift), {.shift = shift, .ctrl = true});
+            EXPECT_EQ(inkey(), std::string(1, static_cast<char>(character)));
+        }
+    }
+    // Code 0 has no key of its own (Ctrl+Space, Ctrl+2 and Ctrl+@ all send it): the space bar,
+    // which with Ctrl types a space.
+    kbd_reset();
+    key_type(key_of_ctrl_character(0, false), {.ctrl = true});
+    EXPECT_EQ(inkey(), " ");
+}
+
 TEST_F(Keys, keys_whose_table_value_is_zero_and_modifiers_and_locks_queue_nothing) {
     const KeyCase cases[] = {
         {"Ctrl+comma", {key_left_ctrl}, ',', 0, 0, ""},

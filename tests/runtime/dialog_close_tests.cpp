@@ -82,7 +82,7 @@ TEST_P(DialogClose, the_process_ends_with_code_0_once_the_dialog_is_answered) {
     while (!platform.open.load() && Clock::now() < limit)
         std::this_thread::yield();
     EXPECT_TRUE(platform.open.load()) << "no dialog";
-    process_flags().exit_request.fetch_or(1); // the window's close box
+    front_end_request_close(); // the window's close box
     // The shutdown is under way and has waited half a minute of virtual time for the program
     // thread.
     while (shutdown_waits.load() < 2000 && !ended.load() && Clock::now() < limit)

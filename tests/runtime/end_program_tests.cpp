@@ -2,6 +2,7 @@
 // closed while it waits (with the real host cycle on a thread of its own).
 #include "base/flags.h"
 #include "input/keys.h"
+#include "runtime/front_end.h"
 #include "runtime/host.h"
 #include "runtime/program.h"
 #include "screen/text_screen.h"
@@ -119,7 +120,7 @@ TEST_F(EndPrompt, closing_the_window_at_the_prompt_ends_the_process_with_code_0)
     while (!waiting.load() && std::chrono::steady_clock::now() < limit)
         std::this_thread::yield();
     EXPECT_TRUE(waiting.load()) << "the prompt never read the keys";
-    process_flags().exit_request.fetch_or(1); // the window's close box
+    front_end_request_close(); // the window's close box
     host.join("the host cycle's end after the close request");
     program.join("the program thread's stop after the close request");
     kbd_set_read_hook(nullptr, nullptr);

@@ -1,9 +1,14 @@
-// The seam to the front ends: what the runtime does when a front end cannot show a box.
+// The seam to the front ends: what the runtime does when a front end cannot show a box, and
+// what one host cycle asks of its front end.
 #include "base/flags.h"
+#include "base/platform_posix.h"
 #include "errors/errors.h"
+#include "input/keys.h"
 #include "runtime/front_end.h"
 #include "runtime/front_end_platform.h"
+#include "runtime/host.h"
 #include "runtime/runtime.h"
+#include "screen/display.h"
 #include "sound/silent_audio.h"
 #include "tests/flags_fixture.h"
 
@@ -34,26 +39,35 @@ class FrontEndSeam : public ::testing::Test {
     Runtime runtime{system, audio};
 };
 
-// An error dialog that cannot open is no answer: the game goes on as after Yes, and the
-// player still reads the error on standard error.
+// Where no box can be shown, whether no front end is there (the operating system's platform
+// alone) or the front end's box failed: the player reads the text on standard error, and an
+// error's question, which no one answered, lets the game go on.
 TEST_F(FrontEndSeam, an_error_dialog_that_cannot_open_lets_the_game_go_on) {
-    err_raise(4);
-    err_state().statement = 7;
-    testing::internal::CaptureStderr();
-    const ErrorDecision decision = err_report();
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(decision, ErrorDecision::resume);
-    EXPECT_EQ(err_state().pending, 0);
+    PosixPlatform alone;
+    for (Platform* boxless : {static_cast<Platform*>(&system), static_cast<Platform*>(&alone)}) {
+        SCOPED_TRACE(boxless == &system ? "front end" : "no front end");
+        platform_install(boxless);
+        err_raise(4);
+        err_state().statement = 7;
+        testing::internal::CaptureStderr();
+        const ErrorDecision decision = err_report();
+        const std::string said = testing::internal::GetCapturedStderr();
+        platform_install(&system);
+        EXPECT_EQ(decision, ErrorDecision::resume);
+        EXPECT_EQ(err_state().pending, 0);
+        EXPECT_EQ(said, "Unhandled Error #4\nLine:7\nOut of DATA\nContinue?\n");
+    }
     EXPECT_EQ(front_end.asked, 1);
-    EXPECT_NE(said.find("Unhandled Error #4"), std::string::npos) << said;
-    EXPECT_NE(said.find("Out of DATA"), std::string::npos) << said;
 }
 
 TEST_F(FrontEndSeam, a_box_that_cannot_open_is_reported_as_such) {
+    PosixPlatform alone;
     testing::internal::CaptureStderr();
     EXPECT_EQ(system.message_box("c", "t", BoxButtons::yes_no), BoxAnswer::failed);
     EXPECT_EQ(system.message_box("c", "t", BoxButtons::ok), BoxAnswer::failed);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "c\nt\nc\nt\n");
+    EXPECT_EQ(alone.message_box("c", "t", BoxButtons::yes_no), BoxAnswer::failed);
+    EXPECT_EQ(alone.message_box("c", "t", BoxButtons::ok), BoxAnswer::failed);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "c\nt\nc\nt\nc\nt\nc\nt\n");
 }
 
 } // namespace
@@ -70,6 +84,80 @@ TEST(RuntimeOwnership, a_second_runtime_while_one_lives_stops_with_a_message) {
             Runtime second(vp, audio);
         },
         testing::ExitedWithCode(exit_second_runtime), "second Runtime");
+}
+
+} // namespace
+
+namespace {
+
+class CountingFrontEnd : public FrontEnd {
+  public:
+    explicit CountingFrontEnd(FrontEndDraws draws) : draws_(draws) {}
+    bool open() override { return true; }
+    FrontEndDraws draws() const override { return draws_; }
+    void run() override {}
+    void present() override { ++presented; }
+    BoxAnswer message_box(const std::string&, const std::string&, BoxButtons) override {
+        return BoxAnswer::ok;
+    }
+    KeyboardState keyboard_state() override { return {}; }
+    void release_stale_modifiers() override { ++released; }
+    int presented = 0, released = 0;
+
+  private:
+    FrontEndDraws draws_;
+};
+
+class HostCycleTest : public VirtualWorld {};
+
+// Compose turns and lock-key turns alternate; only a pixel front end gets pixel frames.
+TEST_F(HostCycleTest, cycles_alternate_composing_and_the_keys_as_the_front_end_draws) {
+    for (FrontEndDraws draws : {FrontEndDraws::cells, FrontEndDraws::pixels}) {
+        runtime_reset();
+        const bool pixels = draws == FrontEndDraws::pixels;
+        CountingFrontEnd front_end(draws);
+        HostCycle cycle(&front_end);
+        vp.keys.caps_lock_on = true;
+        ASSERT_TRUE(cycle.step());
+        EXPECT_EQ(front_end.presented, 1);
+        EXPECT_EQ(front_end.released, 0);
+        EXPECT_EQ(process_flags().frame_counter.load(), 1u);
+        EXPECT_FALSE(is_held(key_caps_lock)) << "the keys are not the compose turn's";
+        ASSERT_TRUE(cycle.step());
+        EXPECT_EQ(front_end.presented, 1);
+        EXPECT_EQ(front_end.released, 1);
+        EXPECT_TRUE(is_held(key_caps_lock)) << "the lock keys follow the system's";
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(cycle.step());
+        EXPECT_EQ(front_end.presented, 3);
+        EXPECT_EQ(front_end.released, 3);
+        EXPECT_EQ(process_flags().frame_counter.load(), 3u);
+        DisplayFrame frame;
+        EXPECT_EQ(display_frame_take(frame), pixels) << (pixels ? "pixels" : "cells");
+    }
+}
+
+// A close request or the program's end: the cycle says so and does nothing else.
+TEST_F(HostCycleTest, a_close_request_or_the_programs_end_stops_the_cycle_before_its_work) {
+    const struct {
+        const char* name;
+        void (*ask)();
+    } cases[] = {
+        {"close", [] { front_end_request_close(); }},
+        {"end", [] { process_flags().end.store(1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runtime_reset();
+        c.ask();
+        CountingFrontEnd front_end(FrontEndDraws::pixels);
+        HostCycle cycle(&front_end);
+        EXPECT_FALSE(cycle.step());
+        EXPECT_EQ(front_end.presented, 0);
+        EXPECT_EQ(process_flags().frame_counter.load(), 0u);
+        DisplayFrame frame;
+        EXPECT_FALSE(display_frame_take(frame));
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "errors/errors.h"
 #include "input/keys.h"
 #include "screen/cp437.h"
+#include "tests/box_answer_cases.h"
 #include "tests/flags_fixture.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +153,8 @@ TEST(TerminalKeys, bytes_and_escape_sequences_become_the_keys_of_the_key_table) 
         {"\x03", plain(key_break)},
         {"\x01", ctrl('a')},
         {"\x11", ctrl('q')},
+        {"\x1c", ctrl('\\')},
+        {"\x1f", ctrl('_')},
         {"\x1b[A", plain(key_arrow_up)},
         {"\x1b[B", plain(key_arrow_down)},
         {"\x1b[C", plain(key_arrow_right)},
@@ -355,6 +358,22 @@ TEST(TerminalKeys, escape_waits_for_its_sequence_but_not_longer_than_the_delay) 
     EXPECT_TRUE(keys.empty());
     d.feed("\x92", 1, 4001, keys, action);
     EXPECT_EQ(keys, std::vector<TerminalKey>{plain(0xB1)});
+}
+
+// The bytes a terminal sends for each key of the table every front end's box follows, decoded
+// and put to an open box as the terminal does. Enter comes as a carriage return, a line feed or
+// the keypad's Enter; a lone Escape only once its delay has passed.
+TEST(TerminalBox, answers_the_keys_of_every_front_ends_box) {
+    for (const BoxAnswerCase& c : box_answer_cases) {
+        std::vector<std::string> sent = {std::string(1, static_cast<char>(c.key))};
+        if (c.key == key_enter) sent = {"\r", "\n", "\x1bOM"};
+        for (const std::string& bytes : sent) {
+            SCOPED_TRACE(c.name + (" sent as " + testing::PrintToString(bytes)));
+            const std::vector<TerminalKey> keys = decode(bytes);
+            ASSERT_EQ(keys.size(), 1u);
+            EXPECT_EQ(terminal_box_answer(keys[0], c.buttons), c.answer);
+        }
+    }
 }
 
 // Through the real key path: what the game reads with INKEY$ for what the terminal sent.

@@ -73,11 +73,12 @@ TEST(WindowKeyTables, character_keys_become_runtime_codes) {
         {"Ctrl+Enter as 13 (X11)", 13, ctrl, 13, 13},
         {"Ctrl+M as 13 (X11)", 13, ctrl, 'm', 'm'},
         {"Ctrl+13 unknown to the watcher is M", 13, ctrl, -1, 'm'},
-        // Every other Ctrl key follows the rule: 1-26 are letters again, the rest stay.
-        {"Ctrl+2 as 0", 0, ctrl, -1, 0},
-        {"Ctrl+Shift+2 as 0", 0, ctrl | shift, -1, 0},
+        // Every other Ctrl key follows the core's rule for control characters.
+        {"Ctrl+Space as 0", 0, ctrl, -1, ' '},
+        {"Ctrl+2 as 0 cannot be told from Ctrl+Space", 0, ctrl | shift, -1, ' '},
         {"Ctrl+8 as 127 is Delete", 127, ctrl, -1, 0x5300},
-        {"Ctrl+Space as 0", 0, ctrl, -1, 0},
+        {"Ctrl+backslash as 28", 28, ctrl, -1, '\\'},
+        {"Ctrl+Esc as 27 stays Esc", 27, ctrl, -1, 27},
         {"Ctrl+Backspace as 8 is Ctrl+H", 8, ctrl, -1, 'h'},
         {"Ctrl+Tab as 9 is Ctrl+I", 9, ctrl, -1, 'i'},
         {"a plain for another code is not used", 8, ctrl, 8, 'h'},

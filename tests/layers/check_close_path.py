@@ -1,0 +1,56 @@
+#!/usr/bin/env python3
+"""Checks that the close request has one way in: only the close path itself
+(runtime/front_end.cpp) sets the exit_request flag, and only the flags' own reset
+(base/flags.h) puts it back. A front end, a signal handler or the runner that wrote the flag
+itself would skip what the close path decides (a termination signal not waiting for a box).
+
+Usage: check_close_path.py ROOT
+
+Exit status 1 names every other write as FILE:LINE.
+"""
+import os
+import re
+import sys
+
+FREE = {'tests', 'benchmarks', 'tools', 'scripts', 'packaging', 'docs', '.git'}
+SOURCES = ('.cpp', '.h', '.hpp', '.cc')
+ALLOWED = {'runtime/front_end.cpp', 'base/flags.h'}
+WRITE = re.compile(r'\bexit_request\s*(\.\s*(store|exchange|fetch_\w+|compare_exchange_\w+)\s*\('
+                   r'|(\+\+|--)|([-+*/|&^]|<<|>>)?=(?!=))|(\+\+|--)\s*(\w+\s*(\.|->)\s*)*'
+                   r'(\w+\(\)\s*\.\s*)?exit_request\b')
+
+
+def check(root):
+    faults = []
+    for d, dirs, files in os.walk(root):
+        rel = os.path.relpath(d, root).replace(os.sep, '/')
+        top = rel.split('/')[0]
+        if top in FREE or top.startswith('build'):
+            dirs[:] = []
+            continue
+        dirs.sort()
+        for name in sorted(f for f in files if f.endswith(SOURCES)):
+            path = name if rel == '.' else f'{rel}/{name}'
+            if path in ALLOWED:
+                continue
+            with open(os.path.join(root, path), errors='replace') as f:
+                for number, line in enumerate(f, 1):
+                    if WRITE.search(line.split('//')[0]):
+                        faults.append(f'{path}:{number}: writes exit_request; the close request '
+                                      'goes through front_end_request_close or '
+                                      'front_end_request_termination')
+    return faults
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    faults = check(sys.argv[1])
+    for fault in faults:
+        print(fault)
+    return 1 if faults else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
