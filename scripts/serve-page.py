@@ -11,6 +11,7 @@ Usage: serve-page.py FOLDER [--port N] [--plain] [--open]
 import argparse
 import functools
 import http.server
+import re
 import shutil
 import signal
 import subprocess
@@ -28,6 +29,17 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_header('Cross-Origin-Embedder-Policy', 'require-corp')
         self.send_header('Cache-Control', 'no-cache')
         super().end_headers()
+
+    def do_POST(self):
+        # The page says when its game has ended, with the program's exit code.
+        self.rfile.read(int(self.headers.get('Content-Length') or 0))
+        m = re.fullmatch(r'/ended\?code=(-?\d+)', self.path)
+        if not m:
+            self.send_error(404)
+            return
+        print(f'The game in the page has ended (exit code {m.group(1)}).', flush=True)
+        self.send_response(204)
+        self.end_headers()
 
     def log_message(self, format, *args):
         pass

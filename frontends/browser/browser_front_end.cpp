@@ -7,12 +7,13 @@
 #include "frontends/browser/browser_keys.h"
 #include "input/keys.h"
 #include "runtime/box_rules.h"
+#include "screen/display.h"
 #include "screen/font_8x16.h"
-#include "screen/frame_ring.h"
-#include "screen/text_screen.h"
 
 #include <emscripten/em_asm.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -51,21 +52,26 @@ struct Page {
 };
 Page page;
 
-// The picture handed to the page: RGBA bytes, the frame with any box drawn over it.
+// The picture handed to the page: RGBA pixels (in memory order R, G, B, A), the frame with any
+// box drawn over it, and the region that changed since the picture before, which is all the
+// page copies and draws.
 struct Picture {
-    std::vector<uint8_t> rgba;
+    std::vector<uint32_t> rgba;
     int width = 0, height = 0;
     int32_t frame = 0;
     uint32_t overlay = 0;
+    int32_t changed[4] = {0, 0, 0, 0}; // x, y, width, height
 };
 Picture picture;
 
+constexpr uint32_t rgba_of(uint32_t rgb) {
+    return (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16 | 0xFF000000u;
+}
+
 void fill(Picture& p, int x, int y, int w, int h, uint32_t rgb) {
     for (int row = std::max(0, y); row < std::min(p.height, y + h); ++row) {
-        for (int col = std::max(0, x); col < std::min(p.width, x + w); ++col) {
-            uint8_t* px = &p.rgba[(static_cast<size_t>(row) * p.width + col) * 4];
-            px[0] = rgb >> 16 & 0xFF, px[1] = rgb >> 8 & 0xFF, px[2] = rgb & 0xFF, px[3] = 255;
-        }
+        for (int col = std::max(0, x); col < std::min(p.width, x + w); ++col)
+            p.rgba[static_cast<size_t>(row) * p.width + col] = rgba_of(rgb);
     }
 }
 
@@ -80,7 +86,8 @@ void text(Picture& p, int x, int y, const std::string& s, uint32_t rgb) {
 }
 
 // The box in the middle of the picture, in the screen's own font.
-void draw_box(Picture& p, const Box& box) {
+// Returns the rectangle it covers (its shadow included): x, y, width, height.
+std::array<int, 4> draw_box(Picture& p, const Box& box) {
     size_t columns = box.caption.size();
     for (const std::string& line : box.lines)
         columns = std::max(columns, line.size());
@@ -99,6 +106,20 @@ void draw_box(Picture& p, const Box& box) {
         row += 16;
     }
     text(p, x + (w - static_cast<int>(buttons.size()) * 8) / 2, row + 16, buttons, 0x000000);
+    return {x, y, w + 8, h + 8};
+}
+
+// Grows picture.changed to take in the rectangle, clipped to the picture.
+void mark_changed(int x0, int y0, int x1, int y1) {
+    x0 = std::max(0, x0), y0 = std::max(0, y0);
+    x1 = std::min(picture.width, x1), y1 = std::min(picture.height, y1);
+    if (x0 >= x1 || y0 >= y1) return;
+    int32_t* c = picture.changed;
+    if (c[2] > 0 && c[3] > 0) {
+        x0 = std::min(x0, c[0]), y0 = std::min(y0, c[1]);
+        x1 = std::max(x1, c[0] + c[2]), y1 = std::max(y1, c[1] + c[3]);
+    }
+    c[0] = x0, c[1] = y0, c[2] = x1 - x0, c[3] = y1 - y0;
 }
 
 // The page sees both edges of every key, modifiers included, and hands them over as they come.
@@ -122,7 +143,26 @@ void release_all() {
     kbd_refresh_status();
 }
 
+void type_event(const PageEvent& e) {
+    if (e.release_all) {
+        release_all();
+    } else {
+        send_key(e.code, e.down);
+    }
+}
+
 } // namespace
+
+bool BrowserFrontEnd::open() {
+    std::deque<PageEvent> ahead;
+    {
+        std::lock_guard<std::mutex> hold(page.lock);
+        ahead.swap(page.events);
+    }
+    for (const PageEvent& e : ahead)
+        type_event(e);
+    return true;
+}
 
 void BrowserFrontEnd::run() {
     for (;;) {
@@ -142,11 +182,7 @@ void BrowserFrontEnd::run() {
                 continue;
             }
         }
-        if (e.release_all) {
-            release_all();
-        } else {
-            send_key(e.code, e.down);
-        }
+        type_event(e);
     }
 }
 
@@ -166,7 +202,7 @@ void BrowserFrontEnd::present() {
     // Only the host thread posts, so these need no lock.
     static int32_t posted_frame = 0;
     static uint32_t posted_overlay = 0;
-    const int32_t last = frame_ring().last_frame.load(std::memory_order_acquire);
+    const int32_t last = display_frame_newest();
     const uint32_t overlay = page.overlay_version.load();
     if (last == posted_frame && overlay == posted_overlay) return;
     posted_frame = last;
@@ -213,32 +249,61 @@ PAGE_CALL void browser_close() {
 // The newest frame, with any box over it, as RGBA bytes; null when nothing changed since the
 // last call. The size is browser_picture_width x browser_picture_height.
 PAGE_CALL const uint8_t* browser_take_picture() {
-    FrameRing& ring = frame_ring();
-    const int32_t last = ring.last_frame.load(std::memory_order_acquire);
-    const int32_t oldest = ring.oldest_frame.load(std::memory_order_acquire);
+    DisplayFrame frame;
+    if (!display_frame_take(frame)) return nullptr;
     const uint32_t overlay = page.overlay_version.load();
-    if (last == 0 || oldest == 0) return nullptr;
-    if (last == picture.frame && overlay == picture.overlay &&
-        ring.slot(last).presented.load(std::memory_order_relaxed))
+    if (frame.slot == picture.frame && overlay == picture.overlay && frame.presented)
         return nullptr;
-    frame_ring_mark_superseded(ring, oldest, last);
-    FrameSlot& slot = ring.slot(last);
-    picture.width = slot.frame_width;
-    picture.height = slot.frame_height;
-    picture.rgba.resize(static_cast<size_t>(picture.width) * picture.height * 4);
-    const size_t count = static_cast<size_t>(picture.width) * picture.height;
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t px = slot.pixels[i];
-        uint8_t* out = &picture.rgba[i * 4];
-        out[0] = px >> 16 & 0xFF, out[1] = px >> 8 & 0xFF, out[2] = px & 0xFF, out[3] = 255;
+    const bool resized = frame.width != picture.width || frame.height != picture.height;
+    picture.width = frame.width;
+    picture.height = frame.height;
+    picture.rgba.resize(static_cast<size_t>(picture.width) * picture.height);
+    picture.changed[2] = picture.changed[3] = 0;
+    if (resized) mark_changed(0, 0, picture.width, picture.height);
+    // Mostly the cursor's cell changed: the rows and columns around what differs are all that
+    // the page copies and the browser composites again.
+    int x0 = picture.width, x1 = 0, y0 = picture.height, y1 = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        const uint32_t* in = frame.pixels + static_cast<size_t>(y) * picture.width;
+        uint32_t* out = picture.rgba.data() + static_cast<size_t>(y) * picture.width;
+        for (int x = 0; x < picture.width; ++x) {
+            const uint32_t px = rgba_of(in[x]);
+            if (out[x] == px) continue;
+            out[x] = px;
+            x0 = std::min(x0, x), x1 = std::max(x1, x + 1);
+            y0 = std::min(y0, y), y1 = y + 1;
+        }
     }
-    slot.presented.store(1, std::memory_order_relaxed);
-    frame_ring_mark_superseded(ring, oldest, last);
-    picture.frame = last;
+    mark_changed(x0, y0, x1, y1);
+    display_frame_done(frame);
+    picture.frame = frame.slot;
     picture.overlay = overlay;
     std::lock_guard<std::mutex> hold(page.lock);
-    if (page.box.open) draw_box(picture, page.box);
-    return picture.rgba.data();
+    if (page.box.open) {
+        const std::array<int, 4> r = draw_box(picture, page.box);
+        mark_changed(r[0], r[1], r[0] + r[2], r[1] + r[3]);
+    }
+    return reinterpret_cast<const uint8_t*>(picture.rgba.data());
+}
+
+// The region of the picture last taken that differs from the one before it: x, y, width and
+// height (an empty one when only the frame's number changed).
+PAGE_CALL const int32_t* browser_picture_changed() {
+    return picture.changed;
+}
+
+// The open box's caption and lines, one per line; empty when no box is open (for the page's
+// tests, which read the box the canvas shows).
+PAGE_CALL const char* browser_box_text() {
+    static std::string text;
+    std::lock_guard<std::mutex> hold(page.lock);
+    text.clear();
+    if (page.box.open && !page.box.answered) {
+        text = page.box.caption;
+        for (const std::string& line : page.box.lines)
+            text += "\n" + line;
+    }
+    return text.c_str();
 }
 
 PAGE_CALL int browser_picture_width() {
@@ -251,7 +316,7 @@ PAGE_CALL int browser_picture_height() {
 // The display page's text, one row per line without trailing spaces (for the page's tests).
 PAGE_CALL const char* browser_screen_text() {
     static std::string text;
-    const ScreenPage* p = txt_display_page();
-    text = p ? txt_page_text(*p) : "";
+    DisplaySnapshot shown;
+    text = display_snapshot(shown) ? display_text(shown) : "";
     return text.c_str();
 }

@@ -8,7 +8,8 @@
 
 class BrowserFrontEnd : public FrontEnd {
   public:
-    bool open() override { return true; }
+    // Types the keys pressed while the page was loading, ahead of the program's first read.
+    bool open() override;
     FrontEndDraws draws() const override { return FrontEndDraws::pixels; }
     // Types the page's keys until the process ends around it.
     void run() override;

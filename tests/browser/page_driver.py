@@ -4,6 +4,7 @@ import asyncio
 import json
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -27,6 +28,13 @@ def start_server(folder, plain=False):
         stop(server)
         raise RuntimeError('the page server said: ' + line)
     return server, m.group(1)
+
+
+def read_line(process, seconds):
+    """The next line the process prints, waited for a limited time ('' at the limit)."""
+    if not select.select([process.stdout], [], [], seconds)[0]:
+        return ''
+    return process.stdout.readline()
 
 
 def stop(process):
@@ -104,7 +112,7 @@ class Session:
         self.reader = asyncio.ensure_future(self._read())
 
     @classmethod
-    async def open(cls, endpoint, url, init_script=None):
+    async def open(cls, endpoint, url, init_script=None, before_load=None):
         socket = await websockets.connect(endpoint, max_size=64 * 1024 * 1024)
         s = cls(socket)
         target = await s.send('Target.createTarget', {'url': 'about:blank'}, browser=True)
@@ -116,6 +124,8 @@ class Session:
         await s.send('Runtime.enable')
         if init_script:
             await s.send('Page.addScriptToEvaluateOnNewDocument', {'source': init_script})
+        if before_load:
+            await before_load(s)
         await s.send('Page.navigate', {'url': url})
         return s
 
@@ -139,6 +149,19 @@ class Session:
         if 'error' in reply:
             raise RuntimeError(f'{method}: {reply["error"]}')
         return reply.get('result', {})
+
+    async def wait_event(self, method, match=lambda params: True, seconds=60):
+        """Waits for an event of this page (from its start) whose parameters match; returns
+        them."""
+        deadline = time.monotonic() + seconds
+        while True:
+            for e in self.events:
+                if e['method'] == method and e.get('sessionId') == self.session and \
+                        match(e['params']):
+                    return e['params']
+            if time.monotonic() > deadline:
+                raise AssertionError(f'timed out waiting for {method}')
+            await asyncio.sleep(0.05)
 
     async def eval(self, expression):
         r = await self.send('Runtime.evaluate', {'expression': expression, 'returnByValue': True,

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """The game's page in headless chromium: the title, an outfit typed as keys up to the first
 status report (every screen on the way equal to the headless runner's transcript) with the
-fanfare's buffers without gaps, the canvas
-against the window's picture, keys that must not leave the page, leaving the page, a plain
-static host, and ./play --browser itself.
+fanfare's buffers without gaps, a whole game with sound to its end, the canvas against the
+window's picture, keys that must not leave the page, an error box answered from the keyboard
+(the stand-in program's page), leaving the page for another, a plain static host, and
+./play --browser itself.
 
-Usage: page_tests.py PAGE_FOLDER GOLDEN_DIR
+Usage: page_tests.py PAGE_FOLDER STANDIN_PAGE_FOLDER GOLDEN_DIR
 """
 import asyncio
 import base64
@@ -19,7 +20,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import page_driver  # noqa: E402
 
-PAGE = GOLDEN = None
+PAGE = STANDIN = GOLDEN = None
 SCRIPT = 'outfit_forts_and_eating'
 STATUS_SCREEN = 20  # the first status report
 
@@ -39,6 +40,14 @@ def transcript_screens(path):
         elif number:
             screens[number].append(line)
     return {n: '\n'.join(rows).rstrip('\n') for n, rows in screens.items()}
+
+
+def transcript_final(path):
+    """The runner's screen when the game ended."""
+    with open(path, encoding='utf-8') as f:
+        text = f.read()
+    rows = text.split('\n=== final ', 1)[1].split('\n', 1)[1].split('\n=== exit')[0]
+    return rows.rstrip('\n')
 
 
 def script_lines(path):
@@ -64,12 +73,14 @@ AudioBufferSourceNode.prototype.start = function (when) {
 class PageTest(unittest.TestCase):
     plain = False
 
-    def run_page(self, body):
+    def run_page(self, body, folder=None, before_load=None):
         async def go():
-            server, url = page_driver.start_server(PAGE, plain=self.plain)
+            server, url = page_driver.start_server(folder or PAGE, plain=self.plain)
+            self.server = server
             try:
                 with page_driver.Browser() as browser:
-                    session = await page_driver.Session.open(browser.endpoint, url, AUDIO_HOOK)
+                    session = await page_driver.Session.open(browser.endpoint, url, AUDIO_HOOK,
+                                                             before_load)
                     try:
                         await body(session)
                     finally:
@@ -155,11 +166,102 @@ class IsolatedPage(PageTest):
     def test_leaving_the_page_ends_the_program_with_exit_code_0(self):
         async def body(s):
             await self.reach_title(s)
-            await s.eval("dispatchEvent(new PageTransitionEvent('pagehide'))")
+            await s.send('Page.navigate', {'url': 'about:blank'})
+            # The page is gone: it told its server how the game ended on its way out.
+            said = page_driver.read_line(self.server, 30)
+            self.assertEqual(said, 'The game in the page has ended (exit code 0).\n')
+            self.assertEqual(await s.eval('location.href'), 'about:blank')
+        self.run_page(body)
+
+
+class WholeGame(PageTest):
+    """A golden game from its first key to its end, with sound. Its first key is typed while
+    the page loads, before the game has read the key queue: the game then draws the same
+    random numbers as the runner's with no empty reads at the title."""
+
+    script = 'starvation'
+
+    def test_a_golden_game_plays_to_its_end_with_sound(self):
+        screens = transcript_screens(os.path.join(GOLDEN, self.script + '.expected'))
+        lines = script_lines(os.path.join(GOLDEN, self.script + '.script'))
+        with open(os.path.join(GOLDEN, self.script + '.args')) as f:
+            self.assertEqual(f.read().split(), ['--title-polls', '0'])
+        self.assertEqual((lines[0], lines[-2]), ('@keys x', '@keys x'))
+        last = len(lines) - 1
+
+        async def hold_the_program(s):
+            await s.send('Fetch.enable', {'patterns': [{'urlPattern': '*.wasm'}]})
+
+        async def body(s):
+            paused = await s.wait_event('Fetch.requestPaused', seconds=60)
+            await s.type_text('x')
+            await s.send('Fetch.continueRequest', {'requestId': paused['requestId']})
+            await s.send('Fetch.disable')
+            for number in range(2, last):
+                await self.wait_screen(s, screens[number], f'screen {number}')
+                await s.type_text(lines[number - 1] + '\n')
+            await self.wait_screen(s, screens[last], f'screen {last} (the end)')
+            self.assertEqual(screens[last], transcript_final(
+                os.path.join(GOLDEN, self.script + '.expected')))
+            # The fanfare before the trip went out as scheduled buffers.
+            await s.wait_for('risenSources.reduce((t, x) => t + x.length, 0) >= 1.42', 30,
+                             'the whole fanfare')
+            await s.type_text('x')
+            await s.wait_for('window.risenExitCode !== undefined', 60, 'the end of the program')
+            self.assertEqual(await s.eval('window.risenExitCode'), 0)
+        self.run_page(body, before_load=hold_the_program)
+
+
+class ErrorBox(PageTest):
+    """The stand-in program raises an ordinary error: the box on the canvas is answered from
+    the keyboard."""
+
+    BOX = 'Unhandled Error #5\nLine:60\nIllegal function call\nContinue?'
+    # The box's title bar is the only blue on the stand-in's grey-on-black screen.
+    BLUE_PIXELS = """(function () {
+      const c = document.getElementById('screen');
+      const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      let n = 0;
+      for (let i = 0; i < d.length; i += 4)
+        if (d[i] === 0 && d[i + 1] === 0 && d[i + 2] === 0xAA) ++n;
+      return n;
+    })()"""
+
+    async def raise_error(self, s):
+        await s.wait_for("window.risenScreenText && risenScreenText().includes('STAND-IN')", 90,
+                         'the stand-in')
+        await s.type_text('k')
+        await s.wait_for(f"({SCREEN}).endsWith('Command?')", 60, 'the command question')
+        await s.type_text('error\n')
+        self.assertEqual(await s.wait_for('risenBoxText()', 60, 'the box'), self.BOX)
+        await s.wait_for(f'{self.BLUE_PIXELS} >= 16 * 8 * 20', 30, 'the box on the canvas')
+        # Keys that answer nothing leave it open, and do not reach the program either.
+        await s.type_text('x')
+        await s.key('Escape', 'Escape', None, 27)
+        self.assertEqual(await s.eval('risenBoxText()'), self.BOX)
+
+    def test_no_ends_the_program_with_exit_code_0(self):
+        async def body(s):
+            await self.raise_error(s)
+            await s.type_text('n')
             await s.wait_for('window.risenExitCode !== undefined', 60, 'the end of the program')
             self.assertEqual(await s.eval('window.risenExitCode'), 0)
             self.assertIn('Play again', await s.eval("document.getElementById('note').innerText"))
-        self.run_page(body)
+        self.run_page(body, STANDIN)
+
+    def test_yes_goes_on_after_the_failed_statement(self):
+        async def body(s):
+            await self.raise_error(s)
+            await s.type_text('y')
+            await s.wait_for("risenScreenText().includes('after the error')", 60, 'the next line')
+            self.assertEqual(await s.eval('risenBoxText()'), '')
+            await s.type_text('ping\n')
+            text = await s.wait_for("risenScreenText().includes('echo ') && risenScreenText()",
+                                    60, 'the echo')
+            self.assertIn('Command? ping\necho ping', text)
+            await s.wait_for(f'{self.BLUE_PIXELS} === 0', 30, 'the canvas without the box')
+            self.assertIsNone(await s.eval('window.risenExitCode'))
+        self.run_page(body, STANDIN)
 
 
 def read_ppm(path):
@@ -257,5 +359,5 @@ class PlayBrowser(unittest.TestCase):
 
 
 if __name__ == '__main__':
-    PAGE, GOLDEN = sys.argv[1], sys.argv[2]
-    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)
+    PAGE, STANDIN, GOLDEN = sys.argv[1], sys.argv[2], sys.argv[3]
+    unittest.main(argv=sys.argv[:1] + sys.argv[4:], verbosity=2)

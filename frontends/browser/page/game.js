@@ -9,7 +9,7 @@
   const note = document.getElementById('note');
   const context = canvas.getContext('2d');
   const params = new URLSearchParams(location.search);
-  let running = false;
+  let running = false, ended = false;
   let image = null;
 
   // Once the service worker is active, the next load of the page goes through it. A few
@@ -60,28 +60,43 @@
   let hiddenPicture = 0;
   document.addEventListener('visibilitychange', function () {
     if (document.hidden || !hiddenPicture || !running) return;
-    paint(hiddenPicture);
+    // The pictures taken meanwhile changed more than the last one's region.
+    paint(hiddenPicture, true);
     hiddenPicture = 0;
   });
   function draw() {
     drawPending = false;
     if (running) paint(Module._browser_take_picture());
   }
-  function paint(at) {
-    if (at) {
-      const width = Module._browser_picture_width(), height = Module._browser_picture_height();
-      if (canvas.width !== width || canvas.height !== height) {
-        canvas.width = width;
-        canvas.height = height;
-        fit();
-      }
-      if (!image || image.width !== width || image.height !== height)
-        image = context.createImageData(width, height);
-      image.data.set(Module.HEAPU8.subarray(at, at + width * height * 4));
-      context.putImageData(image, 0, 0);
-      window.risenPictures = (window.risenPictures || 0) + 1;
-      if (window.risenOnPicture) window.risenOnPicture();
+  // Copies the picture at 'at' in the game's memory to the canvas: only the region that changed
+  // since the picture before, unless the whole is due.
+  function paint(at, whole) {
+    if (!at) return;
+    const width = Module._browser_picture_width(), height = Module._browser_picture_height();
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+      fit();
+      whole = true;
     }
+    if (!image || image.width !== width || image.height !== height) {
+      image = context.createImageData(width, height);
+      whole = true;
+    }
+    let x = 0, y = 0, w = width, h = height;
+    if (!whole) {
+      const changed = new Int32Array(Module.HEAPU8.buffer, Module._browser_picture_changed(), 4);
+      x = changed[0], y = changed[1], w = changed[2], h = changed[3];
+    }
+    if (w > 0 && h > 0) {
+      for (let row = y; row < y + h; ++row) {
+        const from = (row * width + x) * 4;
+        image.data.set(Module.HEAPU8.subarray(at + from, at + from + w * 4), from);
+      }
+      context.putImageData(image, 0, 0, x, y, w, h);
+    }
+    window.risenPictures = (window.risenPictures || 0) + 1;
+    if (window.risenOnPicture) window.risenOnPicture();
   }
 
   function modifiers(e) {
@@ -89,17 +104,41 @@
            (e.getModifierState('Alt') ? 4 : 0) | (e.getModifierState('CapsLock') ? 8 : 0) |
            (e.getModifierState('NumLock') ? 16 : 0) | (e.getModifierState('ScrollLock') ? 32 : 0);
   }
+  // Keys pressed while the game loads are kept and handed over before it starts, as typed
+  // ahead.
+  let ahead = [];
+  function giveKey(code, keyName, down, mods) {
+    return Module.ccall('browser_key', 'number', ['string', 'string', 'number', 'number'],
+                        [code, keyName, down ? 1 : 0, mods]);
+  }
   function key(e, down) {
-    if (!running) return;
-    const kept = Module.ccall('browser_key', 'number', ['string', 'string', 'number', 'number'],
-                              [e.code, e.key, down ? 1 : 0, modifiers(e)]);
+    if (ended) return;
+    if (!running) {
+      ahead.push([e.code, e.key, down, modifiers(e)]);
+      return;
+    }
+    const kept = giveKey(e.code, e.key, down, modifiers(e));
     // The browser's own uses of the game's keys would leave or scroll the page.
     if (kept || e.ctrlKey || e.altKey) e.preventDefault();
   }
   addEventListener('keydown', function (e) { key(e, true); });
   addEventListener('keyup', function (e) { key(e, false); });
   addEventListener('blur', function () { if (running) Module._browser_blur(); });
-  addEventListener('pagehide', function () { if (running) Module._browser_close(); });
+  // Leaving the page is the close request. The game's orderly end needs this thread (the audio
+  // device's calls and the end itself run here), and nothing runs here once the page is gone:
+  // the page waits for it, a second at most.
+  addEventListener('pagehide', function () {
+    if (!running) return;
+    Module._browser_close();
+    const until = performance.now() + 1000;
+    try {
+      while (running && performance.now() < until)
+        Module._emscripten_main_thread_process_queued_calls();
+    } catch (e) {
+      // The end itself unwinds from the call that ran it.
+      if (running) throw e;
+    }
+  });
 
   const args = params.get('sound') === '0' ? ['--no-sound'] : [];
   window.Module = {
@@ -109,13 +148,19 @@
     printErr: function (text) { console.error(text); },
     onRuntimeInitialized: function () {
       running = true;
+      ahead.forEach(function (k) { giveKey.apply(null, k); });
+      ahead = [];
       note.textContent = '';
       canvas.focus();
       window.risenPictureReady();
     },
     onExit: function (code) {
       running = false;
+      ended = true;
       window.risenExitCode = code;
+      // Told to the server too (./play --browser's says so; a static host ignores it), which
+      // hears it even when the page is being left.
+      if (navigator.sendBeacon) navigator.sendBeacon('ended?code=' + code, '');
       note.innerHTML = '';
       note.append('The game has ended' + (code ? ' (exit code ' + code + ')' : '') + '. ');
       const again = document.createElement('button');
@@ -127,6 +172,10 @@
   // The tests read the screen as text.
   window.risenScreenText = function () {
     return Module.UTF8ToString(Module._browser_screen_text());
+  };
+  // And the open message box: its caption and lines, or '' when none is open.
+  window.risenBoxText = function () {
+    return Module.UTF8ToString(Module._browser_box_text());
   };
   if (!window.crossOriginIsolated && !('serviceWorker' in navigator))
     note.textContent = 'This page needs to be served with cross-origin isolation.';
