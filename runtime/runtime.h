@@ -1,12 +1,14 @@
-// The one owner of the runtime's state. Every folder keeps its state in one record of its own
-// (the flags, the pending error, the string store, the screen's pages, the keys, the random
-// numbers, the data block, the GOSUB stack, sound and composition); a Runtime brings all of
-// them to their start state when it is made and puts the platform and the audio device in place
-// for its lifetime. The real program, the headless runner and the
-// test fixtures all make one and start it the same way. One exists at a time: the records are
-// the process's (the cross-thread flags and the records stay process-wide because signal
-// handlers and every thread reach them without a pointer), so a second Runtime made while one
-// is alive ends the process with a message instead of resetting them under the first.
+// The one owner of the runtime's state. Every folder keeps its state in one record of its own:
+// ProcessFlags (the cross-thread flags), ErrorState (the pending error), StringStore,
+// RandomGenerator, DataReader, ScreenPageSet and the composer's state, KeyboardInput and
+// InputVarList, GosubStack and the variable arena, SoundSystem. A Runtime brings all of them to
+// their start state when it is made and puts the platform and the audio device in place for its
+// lifetime; the real program, the headless runner and the test fixtures all make one and start
+// it the same way. The records themselves stay process-wide, one of each, because signal
+// handlers and every thread reach them without a pointer; so one Runtime exists at a time, and a
+// second one made while one is alive ends the process with a message (exit code 70) instead of
+// resetting the records under the first. Outside any Runtime: the frame ring's storage, the
+// drawing fonts and the game's own state.
 #pragma once
 
 #include "base/platform.h"

@@ -2,6 +2,7 @@
 #include "screen/display.h"
 
 #include "base/flags.h"
+#include "screen/cp437.h"
 #include "screen/frame_ring.h"
 #include "screen/text_screen.h"
 
@@ -48,6 +49,33 @@ bool display_snapshot(DisplaySnapshot& out, SnapshotOf which) {
     return true;
 }
 
+std::string display_text(const DisplaySnapshot& snapshot) {
+    std::string text;
+    for (int y = 0; y < snapshot.height; ++y) {
+        std::string line;
+        size_t kept = 0;
+        for (int x = 0; x < snapshot.width; ++x) {
+            const uint8_t code = snapshot.at(x, y).code;
+            line += cp437_glyph(code);
+            if (code != 32 && code != 0) kept = line.size();
+        }
+        line.resize(kept);
+        text += line + "\n";
+    }
+    return text;
+}
+
+DisplayChanges display_changes() {
+    const ScrollCount scroll = txt_scroll_count();
+    DisplayChanges changes;
+    changes.clears = screen_pages().clears.load(std::memory_order_relaxed);
+    changes.scroll_top = scroll.top;
+    changes.scroll_bottom = scroll.bottom;
+    changes.scroll_regions = scroll.regions;
+    changes.scroll_lines = scroll.lines;
+    return changes;
+}
+
 bool display_frame_take(DisplayFrame& frame) {
     FrameRing& ring = frame_ring();
     // Read once: everything below works on the same newest frame.
@@ -70,6 +98,10 @@ void display_frame_done(const DisplayFrame& frame) {
     ring.slot(frame.slot).presented.store(1, std::memory_order_relaxed);
     // The composer may have published a newer frame meanwhile; this one's elders may go too.
     frame_ring_mark_superseded(ring, frame.oldest, frame.slot);
+}
+
+int32_t display_frame_newest() {
+    return frame_ring().last_frame.load(std::memory_order_acquire);
 }
 
 bool display_paused() {

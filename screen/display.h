@@ -6,6 +6,7 @@
 #include "screen/text_cell.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct DisplaySnapshot {
@@ -34,6 +35,23 @@ struct DisplaySnapshot {
     // Whether the cursor is drawn now.
     bool cursor_drawn() const { return cursor_visible && blink_on; }
 };
+
+// The snapshot's rows as UTF-8 text, one per line, each without its trailing blanks ("" for an
+// empty snapshot): what the transcripts and the page's tests compare.
+std::string display_text(const DisplaySnapshot& snapshot);
+
+// What the shown page's cells cannot tell a front end that writes only what is new, counted
+// since start: the screen's clears (a cleared screen is written whole, even rows that came back
+// as they were) and its scrolling (rows that only moved up are not new).
+struct DisplayChanges {
+    uint32_t clears = 0;
+    // The rows of the region that scrolled last (from 1; 0 before any scroll), how many times
+    // that region has changed, and how many lines have scrolled.
+    int scroll_top = 0, scroll_bottom = 0;
+    uint32_t scroll_regions = 0, scroll_lines = 0;
+};
+// From any thread.
+DisplayChanges display_changes();
 
 enum class SnapshotOf {
     // What the player sees.
@@ -64,5 +82,8 @@ struct DisplayFrame {
 bool display_frame_take(DisplayFrame& frame);
 // The frame has been drawn: it counts as presented, and its elders may go.
 void display_frame_done(const DisplayFrame& frame);
+// The newest frame's place in the ring (0 before the first), from any thread: a front end that
+// presents on another thread than the host's tells from it whether to ask for a new picture.
+int32_t display_frame_newest();
 // The program is paused (the Pause key): a front end keeps showing what it showed.
 bool display_paused();

@@ -7,7 +7,6 @@
 #include "base/platform.h"
 #include "base/program_thread.h"
 #include "errors/errors.h"
-#include "screen/cp437.h"
 #include "screen/palettes.h"
 
 #include <algorithm>
@@ -541,21 +540,4 @@ int32_t txt_source_page_handle() {
 }
 int32_t txt_display_page_handle() {
     return -record_number(pages.display_page);
-}
-
-std::string txt_page_text(const ScreenPage& page) {
-    std::string text;
-    if (!page.cells) return text;
-    for (int row = 0; row < page.height; ++row) {
-        std::string line;
-        size_t kept = 0;
-        for (int col = 0; col < page.width; ++col) {
-            const uint8_t code = cell_load(page.cells[row * page.width + col]).code;
-            line += cp437_glyph(code);
-            if (code != 32 && code != 0) kept = line.size();
-        }
-        line.resize(kept);
-        text += line + "\n";
-    }
-    return text;
 }

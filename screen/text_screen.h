@@ -172,9 +172,6 @@ ScreenPage* txt_write_page();
 ScreenPage* txt_display_page();
 // The record a handle or existing page number names, or nullptr; raises nothing.
 ScreenPage* txt_page_from_handle(int32_t handle);
-// A page's rows as UTF-8 text, one per line, each without its trailing blanks ("" for a page
-// without cells): what the transcripts and the page's tests compare.
-std::string txt_page_text(const ScreenPage& page);
 
 // How the shown page has scrolled: the rows of the region that scrolled last (from 1; 0 before
 // any scroll), how many times that region has changed, and how many lines have scrolled.

@@ -7,12 +7,12 @@
 #include "frontends/browser/browser_keys.h"
 #include "input/keys.h"
 #include "runtime/box_rules.h"
+#include "screen/display.h"
 #include "screen/font_8x16.h"
-#include "screen/frame_ring.h"
-#include "screen/text_screen.h"
 
 #include <emscripten/em_asm.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -202,7 +202,7 @@ void BrowserFrontEnd::present() {
     // Only the host thread posts, so these need no lock.
     static int32_t posted_frame = 0;
     static uint32_t posted_overlay = 0;
-    const int32_t last = frame_ring().last_frame.load(std::memory_order_acquire);
+    const int32_t last = display_frame_newest();
     const uint32_t overlay = page.overlay_version.load();
     if (last == posted_frame && overlay == posted_overlay) return;
     posted_frame = last;
@@ -249,19 +249,14 @@ PAGE_CALL void browser_close() {
 // The newest frame, with any box over it, as RGBA bytes; null when nothing changed since the
 // last call. The size is browser_picture_width x browser_picture_height.
 PAGE_CALL const uint8_t* browser_take_picture() {
-    FrameRing& ring = frame_ring();
-    const int32_t last = ring.last_frame.load(std::memory_order_acquire);
-    const int32_t oldest = ring.oldest_frame.load(std::memory_order_acquire);
+    DisplayFrame frame;
+    if (!display_frame_take(frame)) return nullptr;
     const uint32_t overlay = page.overlay_version.load();
-    if (last == 0 || oldest == 0) return nullptr;
-    if (last == picture.frame && overlay == picture.overlay &&
-        ring.slot(last).presented.load(std::memory_order_relaxed))
+    if (frame.slot == picture.frame && overlay == picture.overlay && frame.presented)
         return nullptr;
-    frame_ring_mark_superseded(ring, oldest, last);
-    FrameSlot& slot = ring.slot(last);
-    const bool resized = slot.frame_width != picture.width || slot.frame_height != picture.height;
-    picture.width = slot.frame_width;
-    picture.height = slot.frame_height;
+    const bool resized = frame.width != picture.width || frame.height != picture.height;
+    picture.width = frame.width;
+    picture.height = frame.height;
     picture.rgba.resize(static_cast<size_t>(picture.width) * picture.height);
     picture.changed[2] = picture.changed[3] = 0;
     if (resized) mark_changed(0, 0, picture.width, picture.height);
@@ -269,7 +264,7 @@ PAGE_CALL const uint8_t* browser_take_picture() {
     // the page copies and the browser composites again.
     int x0 = picture.width, x1 = 0, y0 = picture.height, y1 = 0;
     for (int y = 0; y < picture.height; ++y) {
-        const uint32_t* in = slot.pixels + static_cast<size_t>(y) * picture.width;
+        const uint32_t* in = frame.pixels + static_cast<size_t>(y) * picture.width;
         uint32_t* out = picture.rgba.data() + static_cast<size_t>(y) * picture.width;
         for (int x = 0; x < picture.width; ++x) {
             const uint32_t px = rgba_of(in[x]);
@@ -280,9 +275,8 @@ PAGE_CALL const uint8_t* browser_take_picture() {
         }
     }
     mark_changed(x0, y0, x1, y1);
-    slot.presented.store(1, std::memory_order_relaxed);
-    frame_ring_mark_superseded(ring, oldest, last);
-    picture.frame = last;
+    display_frame_done(frame);
+    picture.frame = frame.slot;
     picture.overlay = overlay;
     std::lock_guard<std::mutex> hold(page.lock);
     if (page.box.open) {
@@ -322,7 +316,7 @@ PAGE_CALL int browser_picture_height() {
 // The display page's text, one row per line without trailing spaces (for the page's tests).
 PAGE_CALL const char* browser_screen_text() {
     static std::string text;
-    const ScreenPage* p = txt_display_page();
-    text = p ? txt_page_text(*p) : "";
+    DisplaySnapshot shown;
+    text = display_snapshot(shown) ? display_text(shown) : "";
     return text.c_str();
 }

@@ -16,7 +16,7 @@
 #include "input/keys.h"
 #include "runtime/front_end.h"
 #include "runtime/runtime.h"
-#include "screen/text_screen.h"
+#include "screen/display.h"
 #include "sound/audio_device.h"
 #include "sound/silent_audio.h"
 #include "sound/sound.h"
@@ -34,9 +34,17 @@ namespace {
 
 class HeadlessRun;
 
-std::string cursor_text(const ScreenPage* page) {
-    return "row " + std::to_string(page->cursor_row.load()) + " col " +
-           std::to_string(page->cursor_col.load());
+// The page the program writes to, as the transcript shows it.
+DisplaySnapshot written_page() {
+    DisplaySnapshot page;
+    if (!display_snapshot(page, SnapshotOf::write_page)) return DisplaySnapshot{};
+    return page;
+}
+
+// The print position and the rows.
+std::string page_text(const DisplaySnapshot& page) {
+    return "row " + std::to_string(page.print_row) + " col " + std::to_string(page.print_col) +
+           "\n" + display_text(page);
 }
 
 // The seam's side: message boxes go to the transcript; no key is ever held.
@@ -100,7 +108,6 @@ class HeadlessRun {
     bool on_program_thread() const { return std::this_thread::get_id() == program_id_.load(); }
 
     void write(const std::string& text);
-    std::string screen_rows() const;
     void show_screen();
     std::string cursor_row_codes() const;
 
@@ -386,9 +393,7 @@ void HeadlessRun::exit_process(int code) {
     }
     hold.unlock();
 
-    const ScreenPage* page = txt_write_page();
-    write("=== final " + cursor_text(page) + "\n" + screen_rows() + "=== exit " +
-          std::to_string(code) + "\n");
+    write("=== final " + page_text(written_page()) + "=== exit " + std::to_string(code) + "\n");
     int write_error = 0;
     {
         std::lock_guard<std::mutex> hold_output(output_lock_);
@@ -424,25 +429,19 @@ void HeadlessRun::write(const std::string& text) {
         write_error_ = errno != 0 ? errno : EIO;
 }
 
-// The rows of the write page, each with its trailing spaces removed, one per line.
-std::string HeadlessRun::screen_rows() const {
-    return txt_page_text(*txt_write_page());
-}
-
 // The screen at the read that takes a line's first key.
 void HeadlessRun::show_screen() {
-    const ScreenPage* page = txt_write_page();
-    write("=== screen " + std::to_string(++screens_) + " " + cursor_text(page) + "\n" +
-          screen_rows());
+    write("=== screen " + std::to_string(++screens_) + " " + page_text(written_page()));
 }
 
+// The codes of the cursor's row (blanks for code 0), where a question asks for its word.
 std::string HeadlessRun::cursor_row_codes() const {
-    const ScreenPage* page = txt_write_page();
+    const DisplaySnapshot page = written_page();
     std::string row;
-    const int r = page->cursor_row.load() - 1;
-    if (r < 0 || r >= page->height) return row;
-    for (int col = 0; col < page->width; ++col) {
-        const uint8_t code = cell_load(page->cells[r * page->width + col]).code;
+    const int y = page.print_row - 1;
+    if (y < 0 || y >= page.height) return row;
+    for (int x = 0; x < page.width; ++x) {
+        const uint8_t code = page.at(x, y).code;
         row += static_cast<char>(code == 0 ? ' ' : code);
     }
     return row;

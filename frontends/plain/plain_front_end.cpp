@@ -4,7 +4,7 @@
 #include "base/platform.h"
 #include "input/keys.h"
 #include "input/line_input.h"
-#include "screen/text_screen.h"
+#include "screen/display.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -20,25 +20,23 @@ namespace {
 // The shown page as the reader would see it.
 PlainScreen take_screen() {
     PlainScreen screen;
-    screen.clears = screen_pages().clears.load(std::memory_order_relaxed);
-    const ScrollCount scroll = txt_scroll_count();
-    screen.scroll_top = scroll.top;
-    screen.scroll_bottom = scroll.bottom;
-    screen.scroll_regions = scroll.regions;
-    screen.scroll_lines = scroll.lines;
-    const ScreenPage* page = txt_display_page();
-    if (page == nullptr || page->cells == nullptr || !page->is_text) return screen;
-    screen.rows.resize(page->height);
-    for (int row = 0; row < page->height; ++row) {
-        std::string& codes = screen.rows[row];
-        codes.resize(page->width);
-        for (int col = 0; col < page->width; ++col)
-            codes[col] = static_cast<char>(cell_load(page->cells[row * page->width + col]).code);
+    const DisplayChanges changes = display_changes();
+    screen.clears = changes.clears;
+    screen.scroll_top = changes.scroll_top;
+    screen.scroll_bottom = changes.scroll_bottom;
+    screen.scroll_regions = changes.scroll_regions;
+    screen.scroll_lines = changes.scroll_lines;
+    DisplaySnapshot page;
+    if (!display_snapshot(page)) return screen;
+    screen.rows.resize(page.height);
+    for (int y = 0; y < page.height; ++y) {
+        std::string& codes = screen.rows[y];
+        codes.resize(page.width);
+        for (int x = 0; x < page.width; ++x)
+            codes[x] = static_cast<char>(page.at(x, y).code);
     }
-    const CursorCell cursor =
-        text_cursor_cell(page->cursor_col, page->cursor_row, page->pending_wrap, page->height);
-    screen.cursor_row = cursor.y;
-    screen.cursor_col = cursor.x;
+    screen.cursor_row = page.cursor_y;
+    screen.cursor_col = page.cursor_x;
     return screen;
 }
 

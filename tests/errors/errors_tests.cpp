@@ -1,3 +1,4 @@
+#include "base/flags.h"
 #include "errors/errors.h"
 #include "runtime/program.h"
 #include "tests/flags_fixture.h"

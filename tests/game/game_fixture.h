@@ -3,6 +3,7 @@
 // silent audio device, and a typist that feeds keys just when the program reads the queue.
 #pragma once
 
+#include "base/flags.h"
 #include "game/game_state.h"
 #include "game/protocol.h"
 #include "game/routines.h"
@@ -27,8 +28,8 @@ class GameTest : public VirtualWorld {
         // The game runs on the test's own thread: there is no other to yield to.
         vp.yield_on_sleep = false;
         audio.clock_driven = true;
-        snd_install_device(&audio);
-        runtime.start(nullptr);
+        use_audio(audio);
+        runtime->start(nullptr);
         protocol_start();
         game_state_init();
         kbd_set_read_hook(&GameTest::feed, this);
@@ -40,11 +41,6 @@ class GameTest : public VirtualWorld {
         read_words_and_dates(g);
         read_landmarks(g);
         read_event_thresholds(g);
-    }
-    ~GameTest() override {
-        kbd_set_read_hook(nullptr, nullptr);
-        snd_reset();
-        snd_install_device(nullptr);
     }
 
     // ---- the typist ----

@@ -14,10 +14,12 @@ CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'check_layers
 RULES = {
     'base/CMakeLists.txt': '# base: the bottom. May include: nothing of ours.\n',
     'screen/CMakeLists.txt': '# screen: pages.\n# May include: base.\nadd_library(x)\n',
-    'fronts/CMakeLists.txt': '# fronts: May include the core and\n# never each other: base, screen.\n',
+    'fronts/CMakeLists.txt': '# fronts: May include the core and\n# never each other: base, screen.\n'
+                             '# Never include: screen/ring.h and\n# screen/compose.h, the core\'s own.\n',
+    'fronts/c/CMakeLists.txt': '# fronts/c: May include: base and screen.\n',
     'main/CMakeLists.txt': '# main: May include anything.\n',
 }
-HEADERS = ['base/flags.h', 'screen/page.h', 'fronts/a/a.h', 'fronts/b/b.h', 'main/m.h',
+HEADERS = ['base/flags.h', 'screen/page.h', 'screen/ring.h', 'screen/compose.h', 'fronts/a/a.h', 'fronts/b/b.h', 'main/m.h',
            'tests/helper.h']
 
 CASES = [
@@ -35,6 +37,11 @@ CASES = [
     ('anything', 'main/main.cpp', '#include "fronts/b/b.h"\n#include "tests/helper.h"\n', 0,
      None),
     ('tests are free', 'tests/t.cpp', '#include "main/m.h"\n', 0, None),
+    ('private header', 'fronts/a/a.cpp', '#include "base/flags.h"\n#include "screen/ring.h"\n', 1,
+     'fronts/a/a.cpp:2'),
+    ('private header below a rule of its own', 'fronts/c/c.cpp', '#include "screen/compose.h"\n',
+     1, 'fronts/c/c.cpp:1'),
+    ('private header in its own folder', 'screen/p.cpp', '#include "ring.h"\n', 0, None),
     ('spaced directive', 'base/y.cpp', '  #  include "main/m.h"\n', 1,
      'base/y.cpp:1'),
 ]
@@ -72,6 +79,9 @@ class CheckLayers(unittest.TestCase):
             ('sources without a rule', {'sound/CMakeLists.txt': '# sound: tones.\n',
                                         'sound/s.cpp': ''}),
             ('sources without CMakeLists.txt', {'input/k.cpp': ''}),
+            ('ban names no file', {'base/CMakeLists.txt': '# May include: nothing of ours.\n'
+                                                          '# Never include: screen/rings.h.\n',
+                                   'base/b.cpp': ''}),
         ]
         for name, extra in cases:
             with self.subTest(name), tempfile.TemporaryDirectory() as root:

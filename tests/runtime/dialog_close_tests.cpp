@@ -43,7 +43,6 @@ class DialogClose : public ::testing::TestWithParam<BoxAnswer> {
         platform.record_sleeps = false;
         runtime.start(nullptr);
     }
-    ~DialogClose() override { reset_process_flags(); }
 
     SlowDialogPlatform platform;
     SilentAudio audio;

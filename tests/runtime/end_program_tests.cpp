@@ -24,7 +24,7 @@ class EndPrompt : public VirtualWorld {
   protected:
     EndPrompt() {
         vp.record_sleeps = false;
-        runtime.start(nullptr);
+        runtime->start(nullptr);
     }
 
     static std::string bottom_row() {

@@ -1,5 +1,6 @@
 // The seam to the front ends: what the runtime does when a front end cannot show a box, and
 // what one host cycle asks of its front end.
+#include "base/flags.h"
 #include "base/platform_posix.h"
 #include "errors/errors.h"
 #include "input/keys.h"
@@ -32,16 +33,10 @@ class BoxlessFrontEnd : public FrontEnd {
 
 class FrontEndSeam : public ::testing::Test {
   protected:
-    FrontEndSeam() {
-        reset_process_flags();
-        platform_install(&system);
-    }
-    ~FrontEndSeam() override {
-        platform_install(nullptr);
-        reset_process_flags();
-    }
     BoxlessFrontEnd front_end;
     FrontEndPlatform system{front_end, platform()};
+    SilentAudio audio;
+    Runtime runtime{system, audio};
 };
 
 // Where no box can be shown, whether no front end is there (the operating system's platform

@@ -1,3 +1,5 @@
+#include "base/flags.h"
+#include "errors/errors.h"
 #include "input/keys.h"
 #include "runtime/program.h"
 #include "tests/flags_fixture.h"
@@ -11,8 +13,6 @@
 using StatementProtocol = VirtualWorld;
 
 TEST_F(StatementProtocol, pause_holds_the_program_until_the_next_key_which_it_never_sees) {
-    rts_store_init();
-    kbd_reset();
     key_down(100019); // Pause
     key_up(100019);
     ASSERT_EQ(process_flags().pause, 1);
@@ -27,7 +27,6 @@ TEST_F(StatementProtocol, pause_holds_the_program_until_the_next_key_which_it_ne
     EXPECT_EQ(polls, 50);
     EXPECT_EQ(process_flags().attention, 0);
     EXPECT_TRUE(kbd_queue_empty()) << "the key that ends a pause is not queued";
-    kbd_reset();
 }
 
 TEST_F(StatementProtocol, stop_flag_parks_the_program_at_its_next_check) {

@@ -1,5 +1,6 @@
 // Frame composition on a text page, without a window: the ring, change detection, blink and
 // cursor phases, the cursor shapes and the full-ring and invariant rules.
+#include "base/flags.h"
 #include "screen/compose.h"
 #include "screen/display.h"
 #include "screen/font_8x16.h"

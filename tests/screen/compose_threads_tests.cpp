@@ -1,5 +1,6 @@
 // The composer on its own thread against a program thread that prints and a presentation
 // thread that reads the ring, as in the running program (also run under ThreadSanitizer).
+#include "base/flags.h"
 #include "screen/compose.h"
 #include "screen/font_8x16.h"
 #include "screen/print.h"

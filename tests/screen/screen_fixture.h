@@ -1,6 +1,8 @@
 // A fresh 80x25 text screen on a virtual platform, and readers for what the page shows.
 #pragma once
 
+#include "base/flags.h"
+#include "errors/errors.h"
 #include "screen/print.h"
 #include "screen/text_screen.h"
 #include "tests/flags_fixture.h"

@@ -1,4 +1,5 @@
 #include "screen/compose.h"
+#include "screen/display.h"
 #include "screen/palettes.h"
 #include "screen/text_screen.h"
 #include "tests/screen/screen_fixture.h"
@@ -390,6 +391,26 @@ TEST_F(TextScreen, snapshot_copies_the_page_into_a_record_of_its_own) {
     txt_page_free(h);
     EXPECT_FALSE(err_pending());
     EXPECT_EQ(txt_page_from_handle(h), nullptr);
+}
+
+// What the transcripts compare: UTF-8 glyphs, each row without its trailing blanks (a code 0
+// is one), of the page the program writes to or of the page shown.
+TEST_F(TextScreen, display_text_gives_each_row_in_utf8_without_trailing_blanks) {
+    const int32_t work = txt_page_snapshot();
+    print("shown", 1);
+    txt_set_write_page(work);
+    print("caf\x82 ", 0);
+    cell_store(page().cell(1, 7), TextCell{0, 7});
+    cell_store(page().cell(2, 1), TextCell{0, 7});
+    cell_store(page().cell(2, 2), TextCell{'x', 0x87});
+    DisplaySnapshot written, shown;
+    ASSERT_TRUE(display_snapshot(written, SnapshotOf::write_page));
+    ASSERT_TRUE(display_snapshot(shown));
+    EXPECT_EQ(display_text(written), "caf\u00e9\n x\n" + std::string(23, '\n'));
+    EXPECT_EQ(display_text(shown), "shown\n" + std::string(24, '\n'));
+    EXPECT_EQ(display_text(DisplaySnapshot{}), "");
+    txt_set_write_page(0);
+    txt_page_free(work);
 }
 
 TEST_F(TextScreen, a_freed_record_is_reused) {

@@ -6,6 +6,7 @@
 
 #include "openal/openal_device.h"
 
+#include "base/flags.h"
 #include "tests/e2e/wave_analysis.h"
 #include "tests/flags_fixture.h"
 
@@ -35,7 +36,6 @@ const std::vector<Tone> fanfare = {{220, 3},   {293.26, 3}, {348.48, 3},
 class SoundThroughOpenAl : public ::testing::Test {
   protected:
     SoundThroughOpenAl() {
-        reset_process_flags();
         char pattern[] = "/tmp/risen-sound-XXXXXX";
         dir = mkdtemp(pattern);
         wave = dir + "/out.wav";
@@ -46,15 +46,13 @@ class SoundThroughOpenAl : public ::testing::Test {
         // Read once, when the library first opens a device.
         setenv("ALSOFT_CONF", conf.c_str(), 1);
         unsetenv("ALSOFT_DRIVERS");
-        snd_reset();
-        snd_install_device(&openal_device());
+        runtime.emplace(platform(), openal_device());
     }
     ~SoundThroughOpenAl() override {
-        snd_reset();
+        runtime.reset();
         std::remove(wave.c_str());
         std::remove(conf.c_str());
         rmdir(dir.c_str());
-        reset_process_flags();
     }
 
     static off_t file_size(const std::string& path) {
@@ -63,6 +61,7 @@ class SoundThroughOpenAl : public ::testing::Test {
     }
 
     std::string dir, wave, conf;
+    std::optional<Runtime> runtime; // made once the wave driver is set up
 };
 
 TEST_F(SoundThroughOpenAl, the_fanfare_is_recorded_in_order_at_its_pitches_without_gaps) {

@@ -1,5 +1,7 @@
 #include "sound/sound.h"
 
+#include "base/flags.h"
+#include "errors/errors.h"
 #include "input/keys.h"
 #include "runtime/program.h"
 #include "sound/audio_virtual.h"
@@ -48,14 +50,7 @@ std::vector<int16_t> joined(std::initializer_list<std::vector<int16_t>> parts) {
 
 class Sound : public VirtualWorld {
   protected:
-    Sound() {
-        snd_reset();
-        snd_install_device(&device);
-    }
-    ~Sound() override {
-        snd_reset();
-        snd_install_device(nullptr);
-    }
+    Sound() { use_audio(device); }
 
     SoundStream* tone_stream() { return snd_stream(snd_system().tone_stream.load()); }
 

@@ -22,14 +22,9 @@ class SoundThreads : public VirtualWorld {
     SoundThreads() {
         vp.record_sleeps = false;
         device.clock_driven = true;
-        snd_reset();
-        snd_install_device(&device);
+        use_audio(device);
     }
-    ~SoundThreads() override {
-        stop_host();
-        snd_reset();
-        snd_install_device(nullptr);
-    }
+    ~SoundThreads() override { stop_host(); }
 
     void start_host() {
         host = std::thread([this] {

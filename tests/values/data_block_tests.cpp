@@ -1,6 +1,8 @@
 #include "values/data_block.h"
 #include "values/game_data.h"
 
+#include "base/flags.h"
+#include "errors/errors.h"
 #include "tests/flags_fixture.h"
 
 #include <cmath>

@@ -2,6 +2,8 @@
 #include "input/random_prompt.h"
 #include "values/random.h"
 
+#include "base/flags.h"
+#include "errors/errors.h"
 #include "input/keys.h"
 #include "screen/print.h"
 #include "screen/text_screen.h"

@@ -1,6 +1,7 @@
 #include "input/random_prompt.h"
 #include "values/random.h"
 
+#include "errors/errors.h"
 #include "tests/flags_fixture.h"
 
 #include <cmath>

@@ -1,5 +1,7 @@
 #include "values/time_text.h"
 
+#include "base/flags.h"
+#include "errors/errors.h"
 #include "tests/flags_fixture.h"
 
 #include <string>

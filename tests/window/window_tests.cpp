@@ -1,6 +1,7 @@
 // The window side without a window: key translation into the runtime's key path, the window
 // events, letting go of stale modifiers, the key watcher's records and the presentation's use
 // of the frame ring through a recording target.
+#include "base/flags.h"
 #include "frontends/window/window.h"
 #include "frontends/window/x11_key_watcher.h"
 #include "input/keys.h"
@@ -30,8 +31,6 @@ class Window : public VirtualWorld {
   protected:
     Window() {
         vp.record_sleeps = false;
-        rts_store_init();
-        kbd_reset();
         key_watch_reset();
         window_reset();
         modifiers_now = 0;
@@ -39,7 +38,6 @@ class Window : public VirtualWorld {
     }
     ~Window() override {
         window_reset();
-        kbd_reset();
         key_watch_reset();
     }
 
@@ -346,12 +344,9 @@ class RecordingTarget : public PresentTarget {
 class Present : public Window {
   protected:
     Present() {
-        txt_screen_init();
-        compose_reset();
         compose_init();
         window_set_target(&target);
     }
-    ~Present() override { compose_reset(); }
 
     // A new frame with a changed cell.
     void compose_new() {
