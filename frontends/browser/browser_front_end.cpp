@@ -241,9 +241,10 @@ PAGE_CALL void browser_blur() {
     page.changed.notify_all();
 }
 
-// The page is being left.
+// The page is being left: no one is there to answer an open error box afterwards, so the end
+// does not wait for one, as for a system shutting down.
 PAGE_CALL void browser_close() {
-    front_end_request_close();
+    front_end_request_termination();
 }
 
 // The newest frame, with any box over it, as RGBA bytes; null when nothing changed since the

@@ -262,6 +262,14 @@ class ErrorBox(PageTest):
             self.assertIn('Play again', await s.eval("document.getElementById('note').innerText"))
         self.run_page(body, STANDIN)
 
+    def test_leaving_the_page_with_the_box_open_ends_the_program(self):
+        async def body(s):
+            await self.raise_error(s)
+            await s.send('Page.navigate', {'url': 'about:blank'})
+            said = page_driver.read_line(self.server, 30)
+            self.assertEqual(said, 'The game in the page has ended (exit code 0).\n')
+        self.run_page(body, STANDIN)
+
     def test_yes_goes_on_after_the_failed_statement(self):
         async def body(s):
             await self.raise_error(s)
