@@ -12,8 +12,8 @@ import os
 import re
 import sys
 
-FREE = {'tests', 'benchmarks', 'tools', 'scripts', 'packaging', 'docs', '.git'}
-SOURCES = ('.cpp', '.h', '.hpp', '.cc')
+from check_layers import product_folders
+
 ALLOWED = {'runtime/front_end.cpp', 'base/flags.h'}
 WRITE = re.compile(r'\bexit_request\s*(\.\s*(store|exchange|fetch_\w+|compare_exchange_\w+)\s*\('
                    r'|(\+\+|--)|([-+*/|&^]|<<|>>)?=(?!=))|(\+\+|--)\s*(\w+\s*(\.|->)\s*)*'
@@ -22,14 +22,8 @@ WRITE = re.compile(r'\bexit_request\s*(\.\s*(store|exchange|fetch_\w+|compare_ex
 
 def check(root):
     faults = []
-    for d, dirs, files in os.walk(root):
-        rel = os.path.relpath(d, root).replace(os.sep, '/')
-        top = rel.split('/')[0]
-        if top in FREE or top.startswith('build'):
-            dirs[:] = []
-            continue
-        dirs.sort()
-        for name in sorted(f for f in files if f.endswith(SOURCES)):
+    for rel, sources in product_folders(root):
+        for name in sources:
             path = name if rel == '.' else f'{rel}/{name}'
             if path in ALLOWED:
                 continue

@@ -28,6 +28,18 @@ class RuleError(Exception):
     pass
 
 
+def product_folders(root):
+    """Each folder of product code, top first: (its path from root, its source files), sorted."""
+    for d, dirs, files in os.walk(root):
+        rel = os.path.relpath(d, root).replace(os.sep, '/')
+        top = rel.split('/')[0]
+        if top in FREE or top.startswith('build'):
+            dirs[:] = []
+            continue
+        dirs.sort()
+        yield rel, sorted(f for f in files if f.endswith(SOURCES))
+
+
 def opening_comment(path):
     lines = []
     with open(path, errors='replace') as f:
@@ -104,14 +116,7 @@ def check(root):
         return out
 
     faults = []
-    for d, dirs, files in os.walk(root):
-        rel = os.path.relpath(d, root).replace(os.sep, '/')
-        top = rel.split('/')[0]
-        if top in FREE or top.startswith('build'):
-            dirs[:] = []
-            continue
-        dirs.sort()
-        sources = sorted(f for f in files if f.endswith(SOURCES))
+    for rel, sources in product_folders(root):
         if rel == '.' or not sources:
             continue
         rule_folder, rule = rule_of(rel)
