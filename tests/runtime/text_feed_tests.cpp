@@ -151,18 +151,20 @@ TEST(TextFeed, a_wait_is_an_empty_queue_read_twice_or_the_first_read) {
 
 TEST(TextFeed, the_answer_is_not_read_back_and_a_box_and_the_end_come_after_it) {
     TextFeed feed;
-    EXPECT_EQ(feed_wait(feed, screen({"Title", "Oxen? "}, 1, 6)), "Title\nOxen? ");
+    EXPECT_EQ(feed_wait(feed, screen({"Title", "Oxen? ", "", "", ""}, 1, 6)), "Title\nOxen? ");
     // The player typed 3 and Enter; the reader has the row with the answer.
-    feed_answer_taken(feed, screen({"Title", "Oxen? 3"}, 1, 7));
-    EXPECT_EQ(feed_wait(feed, screen({"Title", "Oxen? 3", "Food? "}, 2, 6)), "Food? ");
+    feed_answer_taken(feed, screen({"Title", "Oxen? 3", "", "", ""}, 1, 7));
+    const FeedScreen food = screen({"Title", "Oxen? 3", "Food? ", "", ""}, 2, 6);
+    EXPECT_EQ(feed_wait(feed, food), "Food? ");
     // The same wait again: the question is asked again, nothing else.
-    EXPECT_EQ(feed_wait(feed, screen({"Title", "Oxen? 3", "Food? "}, 2, 6)), "Food? ");
-    EXPECT_EQ(feed_box(feed, screen({"Title", "Oxen? 3", "Food? ", "Bad"}, 2, 6), "Note",
+    EXPECT_EQ(feed_wait(feed, food), "Food? ");
+    // A box: the rows the reader lacks, the question only when it is news, then the box.
+    EXPECT_EQ(feed_box(feed, screen({"Title", "Oxen? 3", "Food? ", "Bad", ""}, 2, 6), "Note",
                        "Out of food", BoxButtons::ok),
               "Bad\nNote\nOut of food (Enter) ");
-    EXPECT_EQ(feed_end(feed, screen({"Title", "Oxen? 3", "Food? ", "Bad", "The end"}, 4, 7)),
-              "The end\n");
-    EXPECT_EQ(feed_end(feed, screen({"Title", "Oxen? 3", "Food? ", "Bad", "The end"}, 4, 7)), "");
+    const FeedScreen end = screen({"Title", "Oxen? 3", "Food? ", "Bad", "The end"}, 4, 7);
+    EXPECT_EQ(feed_end(feed, end), "The end\n");
+    EXPECT_EQ(feed_end(feed, end), "");
 }
 
 TEST(TextFeed, the_refused_keys_are_said_before_the_rows_of_the_wait) {
