@@ -283,6 +283,8 @@ void kbd_reset() {
     keyboard.fullscreen_requests.store(0, std::memory_order_relaxed);
     keyboard.read_hook.store(nullptr, std::memory_order_relaxed);
     keyboard.read_hook_ctx.store(nullptr, std::memory_order_relaxed);
+    keyboard.taken_hook.store(nullptr, std::memory_order_relaxed);
+    keyboard.taken_hook_ctx.store(nullptr, std::memory_order_relaxed);
 }
 
 void key_down(uint32_t code) {
@@ -381,6 +383,10 @@ RtString* kbd_inkey() {
     if (key->data[0] != 0 || key->data[1] == 0) key->len = 1;
     // Release: the writer may reuse the slot only after these bytes were copied.
     q.bios[KeyQueue::head].store(next_position(head), std::memory_order_release);
+    if (auto hook = keyboard.taken_hook.load(std::memory_order_acquire)) {
+        hook(keyboard.taken_hook_ctx.load(std::memory_order_relaxed),
+             static_cast<uint8_t>(key->data[0]), static_cast<uint8_t>(key->data[1]));
+    }
     return key;
 }
 
@@ -401,4 +407,9 @@ uint32_t kbd_fullscreen_requests() {
 void kbd_set_read_hook(void (*hook)(void* ctx), void* ctx) {
     keyboard.read_hook_ctx.store(ctx, std::memory_order_relaxed);
     keyboard.read_hook.store(hook, std::memory_order_release);
+}
+
+void kbd_set_taken_hook(void (*hook)(void* ctx, uint8_t character, uint8_t scan), void* ctx) {
+    keyboard.taken_hook_ctx.store(ctx, std::memory_order_relaxed);
+    keyboard.taken_hook.store(hook, std::memory_order_release);
 }

@@ -81,10 +81,12 @@ struct KeyboardInput {
     WakeSignal key_queued;
     std::atomic<void (*)(void*)> read_hook{nullptr};
     std::atomic<void*> read_hook_ctx{nullptr};
+    std::atomic<void (*)(void*, uint8_t, uint8_t)> taken_hook{nullptr};
+    std::atomic<void*> taken_hook_ctx{nullptr};
 };
 KeyboardInput& kbd_state();
 
-// Empty HeldKeys, an empty ring with both positions at 30, no requests, no read hook.
+// Empty HeldKeys, an empty ring with both positions at 30, no requests, no hooks.
 // For start-up and tests; never while another thread presses keys.
 void kbd_reset();
 
@@ -128,3 +130,7 @@ uint32_t kbd_fullscreen_requests();
 // The headless runner's hook: called by every kbd_inkey after its pending-error test and before
 // it looks at the ring, so that the runner can feed keys just in time. nullptr removes it.
 void kbd_set_read_hook(void (*hook)(void* ctx), void* ctx);
+// A text front end's hook: called by kbd_inkey with each key it takes from the ring (its
+// character and scan code), before the game acts on it, so that what the screen shows then is
+// what the player had when typing it. nullptr removes it.
+void kbd_set_taken_hook(void (*hook)(void* ctx, uint8_t character, uint8_t scan), void* ctx);

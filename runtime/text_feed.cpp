@@ -206,14 +206,14 @@ std::string feed_question(const FeedScreen& now, bool ascii) {
 }
 
 bool feed_read(TextFeed& feed, bool queue_empty) {
-    if (!queue_empty) {
-        feed.previous_read_empty = false;
-        return false;
-    }
     if (feed.check_refusal) {
         // The key typed at the read before has been handled by now.
         feed.check_refusal = false;
         if (front_end_refused_keys() != feed.refused_mark) feed.refused.push_back(feed.last_typed);
+    }
+    if (!queue_empty) {
+        feed.previous_read_empty = false;
+        return false;
     }
     const bool waits = !feed.read_before || feed.previous_read_empty;
     feed.read_before = true;
@@ -262,4 +262,86 @@ std::string feed_box(TextFeed& feed, const FeedScreen& now, const std::string& c
 
 std::string feed_end(TextFeed& feed, const FeedScreen& now) {
     return lines_lacked(feed, now);
+}
+
+namespace {
+
+void write(LiveFeed& live, const std::string& text) {
+    if (text.empty()) return;
+    live.text += text;
+    live.unterminated = text.back() != '\n';
+}
+
+void write_wait(LiveFeed& live, const FeedScreen& now) {
+    write(live, feed_wait(live.feed, now));
+    live.question = feed_question(now, live.feed.ascii);
+    live.question_waits = live.waits_for();
+    live.answer_owed = true;
+    live.typed = false;
+}
+
+// The echo of the answer typed so far is the player's own: the reader has the cursor's row.
+void take_echo(TextFeed& feed, const FeedScreen& now) {
+    FeedScreen& has = feed.reader_has;
+    const int row = now.cursor_row;
+    if (row < 0 || has.rows.size() != now.rows.size() ||
+        static_cast<size_t>(row) >= now.rows.size())
+        return;
+    has.rows[row] = now.rows[row];
+    has.cursor_row = now.cursor_row;
+    has.cursor_col = now.cursor_col;
+}
+
+bool has_news(const TextFeed& feed, const FeedScreen& now) {
+    const FeedUpdate update = feed_update(feed.reader_has, now);
+    return !update.lines.empty() || update.question_new || !feed.refused.empty();
+}
+
+} // namespace
+
+void live_feed_read(LiveFeed& live, bool queue_empty) {
+    if (!feed_read(live.feed, queue_empty)) return;
+    const FeedScreen now = live.take_screen();
+    if (!live.answer_owed) {
+        write_wait(live, now);
+        return;
+    }
+    if (live.typed && live.waits_for() != GameWaitsFor::key) take_echo(live.feed, now);
+    live.typed = false;
+    if (has_news(live.feed, now)) write_wait(live, now);
+}
+
+void live_feed_taken(LiveFeed& live, uint32_t code) {
+    const bool line = live.waits_for() != GameWaitsFor::key;
+    feed_key_typed(live.feed, code);
+    if (!live.answer_owed) write_wait(live, live.take_screen());
+    if (line && code != key_enter) {
+        live.typed = true;
+        return;
+    }
+    feed_answer_taken(live.feed, live.take_screen());
+    write(live, "\n");
+    live.answer_owed = false;
+}
+
+void live_feed_box(LiveFeed& live, const std::string& caption, const std::string& text,
+                   BoxButtons buttons) {
+    write(live, feed_box(live.feed, live.take_screen(), caption, text, buttons));
+    live.question = caption + "\n" + text;
+    live.question_waits = GameWaitsFor::key;
+}
+
+void live_feed_box_refused(LiveFeed& live, uint32_t code, BoxButtons buttons) {
+    write(live, "\n" + feed_refused_note({code}, live.feed.ascii) + feed_box_question(buttons));
+}
+
+void live_feed_box_answered(LiveFeed& live) {
+    write(live, "\n");
+    // The program goes on: its next wait is written whole, as after any answer.
+    live.answer_owed = false;
+}
+
+void live_feed_end(LiveFeed& live) {
+    const std::string last = feed_end(live.feed, live.take_screen());
+    write(live, (live.unterminated ? "\n" : "") + last);
 }

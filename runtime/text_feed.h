@@ -9,6 +9,7 @@
 #pragma once
 
 #include "base/platform.h"
+#include "runtime/front_end.h"
 
 #include <cstdint>
 #include <string>
@@ -112,3 +113,42 @@ std::string feed_box(TextFeed& feed, const FeedScreen& now, const std::string& c
 
 // The game's last words: what it wrote after its last wait, every line ended ("" when nothing).
 std::string feed_end(TextFeed& feed, const FeedScreen& now);
+
+// The stream of a front end whose player types keys while the game runs (the page) rather than
+// a line at each wait: what a line-at-a-time reader would be written, in the same order, so
+// that a screen reader hears exactly what the plain stream says. The program thread feeds it
+// through the key queue's hooks; a front end takes the text as it grows.
+struct LiveFeed {
+    TextFeed feed;
+    // Where the screens come from (the display; a test's own screens).
+    FeedScreen (*take_screen)() = feed_take_screen;
+    GameWaitsFor (*waits_for)() = front_end_waits_for;
+    // Written and not taken yet, the question asked last (a box's included) and what the game
+    // waited for then.
+    std::string text;
+    std::string question;
+    GameWaitsFor question_waits = GameWaitsFor::key;
+    // A wait was written and its answer has not been given yet.
+    bool answer_owed = false;
+    // Keys of the answer were taken since the wait written last.
+    bool typed = false;
+    // The text written last does not end its line.
+    bool unterminated = false;
+};
+
+// Every read of the key queue (queue_empty: nothing is queued): at a wait, the rows the reader
+// lacks. The first wait after an answer is always written, the question last; later waits for
+// the same answer only when the screen has news besides the echo of the keys typed.
+void live_feed_read(LiveFeed& live, bool queue_empty);
+// The game takes a key from the queue (code: a character, or a scan code times 256): the wait
+// it answers is written if it was not yet (a key typed ahead), and the answer ends with a key
+// at a single-key wait or with Enter ending a line.
+void live_feed_taken(LiveFeed& live, uint32_t code);
+// A message box opens over the screen: written as text, its buttons' question last.
+void live_feed_box(LiveFeed& live, const std::string& caption, const std::string& text,
+                   BoxButtons buttons);
+// The box got a key that answers nothing, or its answer.
+void live_feed_box_refused(LiveFeed& live, uint32_t code, BoxButtons buttons);
+void live_feed_box_answered(LiveFeed& live);
+// The end: the game's last words, the last line ended.
+void live_feed_end(LiveFeed& live);

@@ -45,12 +45,12 @@ bool PlainFrontEnd::open() {
 // ---- the program thread's side ----
 
 void PlainFrontEnd::on_read() {
-    // The read-tracking fields of feed_ are this thread's alone; the lock guards the rest.
-    if (!kbd_queue_empty()) {
+    const bool queue_empty = kbd_queue_empty();
+    std::unique_lock<std::mutex> hold(lock_);
+    if (!queue_empty) {
         feed_read(feed_, false);
         return;
     }
-    std::unique_lock<std::mutex> hold(lock_);
     if (!keys_.empty()) {
         // Still notes a refusal of the key typed at the read before.
         feed_read(feed_, true);

@@ -332,6 +332,25 @@ TEST_F(Keys, read_hook_runs_before_the_queue_is_looked_at_but_not_while_an_error
     EXPECT_EQ(calls, 1);
 }
 
+TEST_F(Keys, taken_hook_hears_each_key_taken_with_its_scan_code_and_no_empty_read) {
+    std::vector<std::pair<int, int>> taken;
+    kbd_set_taken_hook(
+        [](void* ctx, uint8_t character, uint8_t scan) {
+            static_cast<std::vector<std::pair<int, int>>*>(ctx)->emplace_back(character, scan);
+        },
+        &taken);
+    press('k');
+    press(key_f1);
+    EXPECT_EQ(inkey(), "k");
+    inkey();
+    inkey();
+    EXPECT_EQ(taken, (std::vector<std::pair<int, int>>{{'k', 0x25}, {0, 0x3B}}));
+    kbd_set_taken_hook(nullptr, nullptr);
+    press('z');
+    inkey();
+    EXPECT_EQ(taken.size(), 2u);
+}
+
 // The window thread writes while the program thread reads: every key arrives once, in order.
 // The title waits for its first key on the queue itself: a key pressed on another thread must
 // end the wait at once, whether it lands before the wait or during it, and with no key the

@@ -216,6 +216,14 @@ def case_golden(a, name, ascii_only):
     intro = "No one knew just how this plague had come to existence. No one knew for sure."
     check(lines_equal(text, intro) == 1, "the introduction's first line, once")
     check(text.endswith("\n"), "the last line is ended")
+    # The page's text feed, written by the same rule, keeps this stream to compare against.
+    if a.stream:
+        if a.write_stream:
+            with open(a.stream, "w", encoding="utf-8") as f:
+                f.write(text)
+        with open(a.stream, encoding="utf-8") as f:
+            kept = f.read()
+        check(text == kept, f"the stream differs from {a.stream} (--write-stream writes it anew)")
 
 
 # ---- end of input ----
@@ -440,6 +448,8 @@ def main():
     parser.add_argument("--headless", required=True)
     parser.add_argument("--standin", required=True)
     parser.add_argument("--golden", required=True)
+    parser.add_argument("--stream", help="a golden game's whole stream, as kept in this file")
+    parser.add_argument("--write-stream", action="store_true", help="write that file first")
     a = parser.parse_args()
     kind, _, name = a.case.partition(":")
     cases = {"eof-title": case_eof_title, "eof-prompt": case_eof_prompt,

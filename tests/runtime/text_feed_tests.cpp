@@ -176,3 +176,63 @@ TEST(TextFeed, the_refused_keys_are_said_before_the_rows_of_the_wait) {
 }
 
 } // namespace
+
+namespace {
+
+// The screens and the wait a live feed sees, set by the test as the game would leave them.
+FeedScreen shown;
+GameWaitsFor waiting = GameWaitsFor::key;
+
+LiveFeed live_feed() {
+    LiveFeed live;
+    live.take_screen = [] { return shown; };
+    live.waits_for = [] { return waiting; };
+    return live;
+}
+
+// The game waits: it reads the empty queue twice.
+void game_waits(LiveFeed& live) {
+    live_feed_read(live, true);
+    live_feed_read(live, true);
+}
+
+TEST(LiveFeed, a_player_typing_live_is_written_what_a_line_at_a_time_reader_is) {
+    LiveFeed live = live_feed();
+    shown = screen({"Title", "Press a key", "", ""}, 1, 11);
+    waiting = GameWaitsFor::key;
+    game_waits(live);
+    game_waits(live);
+    EXPECT_EQ(live.text, "Title\nPress a key");
+    live_feed_taken(live, 'x');
+    shown = screen({"Oxen? ", "", "", ""}, 0, 6);
+    waiting = GameWaitsFor::number_line;
+    game_waits(live);
+    EXPECT_EQ(live.question, "Oxen? ");
+    EXPECT_EQ(live.question_waits, GameWaitsFor::number_line);
+    // The echo of what the player types is not news.
+    live_feed_taken(live, '3');
+    shown = screen({"Oxen? 3", "", "", ""}, 0, 7);
+    game_waits(live);
+    live_feed_taken(live, key_enter);
+    EXPECT_EQ(live.text, "Title\nPress a key\nOxen? \n");
+    // An answer typed ahead of its question: the question is written before the answer ends.
+    shown = screen({"Oxen? 3", "Food? ", "", ""}, 1, 6);
+    live_feed_taken(live, '5');
+    shown = screen({"Oxen? 3", "Food? 5", "", ""}, 1, 7);
+    live_feed_taken(live, key_enter);
+    // News while the player thinks: written, the question again last.
+    shown = screen({"Oxen? 3", "Food? 5", "Night falls", "Hunt? "}, 3, 6);
+    game_waits(live);
+    shown = screen({"Oxen? 3", "Food? 5", "Night falls", "Hunt? "}, 3, 6);
+    game_waits(live);
+    EXPECT_EQ(live.text, "Title\nPress a key\nOxen? \nFood? \nNight falls\nHunt? ");
+    live_feed_box(live, "Note", "Out of food", BoxButtons::yes_no);
+    live_feed_box_refused(live, 'x', BoxButtons::yes_no);
+    live_feed_box_answered(live);
+    shown = screen({"Oxen? 3", "Food? 5", "Night falls", "The end"}, 3, 7);
+    live_feed_end(live);
+    EXPECT_EQ(live.text, "Title\nPress a key\nOxen? \nFood? \nNight falls\nHunt? Note\nOut of food "
+                         "(y/n) \n(not accepted: x) (y/n) \nThe end\n");
+}
+
+} // namespace
