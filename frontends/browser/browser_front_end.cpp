@@ -4,6 +4,7 @@
 #include "frontends/browser/browser_front_end.h"
 
 #include "base/flags.h"
+#include "frontends/browser/browser_feed.h"
 #include "frontends/browser/browser_keys.h"
 #include "input/keys.h"
 #include "runtime/box_rules.h"
@@ -154,6 +155,7 @@ void type_event(const PageEvent& e) {
 } // namespace
 
 bool BrowserFrontEnd::open() {
+    browser_feed_start();
     std::deque<PageEvent> ahead;
     {
         std::lock_guard<std::mutex> hold(page.lock);
@@ -175,7 +177,11 @@ void BrowserFrontEnd::run() {
             if (page.box.open && !page.box.answered) {
                 if (!e.down || e.release_all) continue;
                 const BoxAnswer a = box_answer_for_key(e.code, page.box.buttons);
-                if (a == BoxAnswer::failed) continue;
+                if (a == BoxAnswer::failed) {
+                    // Said in words like any refused key; a modifier alone is no answer at all.
+                    if (e.code < key_num_lock) browser_feed_box_refused(e.code, page.box.buttons);
+                    continue;
+                }
                 page.box.answer = a;
                 page.box.answered = true;
                 page.changed.notify_all();
@@ -188,13 +194,19 @@ void BrowserFrontEnd::run() {
 
 BoxAnswer BrowserFrontEnd::message_box(const std::string& caption, const std::string& text,
                                        BoxButtons buttons) {
-    std::unique_lock<std::mutex> hold(page.lock);
-    page.box = Box{true, box_text_lines(text), caption, buttons, BoxAnswer::failed, false};
-    page.overlay_version.fetch_add(1);
-    page.changed.wait(hold, [] { return page.box.answered; });
-    const BoxAnswer answer = page.box.answer;
-    page.box = Box{};
-    page.overlay_version.fetch_add(1);
+    // Told before the box takes keys, so that the text says the box before any refusal.
+    browser_feed_box(caption, text, buttons);
+    BoxAnswer answer;
+    {
+        std::unique_lock<std::mutex> hold(page.lock);
+        page.box = Box{true, box_text_lines(text), caption, buttons, BoxAnswer::failed, false};
+        page.overlay_version.fetch_add(1);
+        page.changed.wait(hold, [] { return page.box.answered; });
+        answer = page.box.answer;
+        page.box = Box{};
+        page.overlay_version.fetch_add(1);
+    }
+    browser_feed_box_answered();
     return answer;
 }
 
@@ -210,6 +222,10 @@ void BrowserFrontEnd::present() {
     // Queued for the browser's main thread, which takes the picture at its next display
     // refresh: the host thread never waits for the page, and the page never polls.
     MAIN_THREAD_ASYNC_EM_ASM({ risenPictureReady(); });
+}
+
+void BrowserFrontEnd::close() {
+    browser_feed_end();
 }
 
 KeyboardState BrowserFrontEnd::keyboard_state() {
@@ -305,6 +321,13 @@ PAGE_CALL const char* browser_box_text() {
             text += "\n" + line;
     }
     return text.c_str();
+}
+
+// The open box's buttons: 0 no box, 1 OK, 2 Yes and No (the page's dialog offers the same).
+PAGE_CALL int browser_box_buttons() {
+    std::lock_guard<std::mutex> hold(page.lock);
+    if (!page.box.open || page.box.answered) return 0;
+    return page.box.buttons == BoxButtons::ok ? 1 : 2;
 }
 
 PAGE_CALL int browser_picture_width() {

@@ -18,4 +18,6 @@ class BrowserFrontEnd : public FrontEnd {
     BoxAnswer message_box(const std::string& caption, const std::string& text,
                           BoxButtons buttons) override;
     KeyboardState keyboard_state() override;
+    // The game's last words go to the page's text.
+    void close() override;
 };

@@ -246,7 +246,8 @@ class IsolatedPage(PageTest):
             self.assertEqual(await s.eval('window.risenMark'), 1)
             self.assertEqual(await s.eval('window.scrollY'), 0)
             self.assertEqual(await s.eval('risenNotKept'), ['Digit7'])
-            self.assertEqual(await s.eval('document.activeElement.id'), 'screen')
+            # The focus stays on the text field that takes the keys.
+            self.assertEqual(await s.eval('document.activeElement.id'), 'keys')
         self.run_page(body)
 
     def test_leaving_the_page_ends_the_program_with_exit_code_0(self):

@@ -30,15 +30,25 @@
     });
   }
 
-  // The largest whole scale that fits the page: every pixel stays a sharp block.
+  // The largest whole scale that fits the page: every pixel stays a sharp block. A page
+  // smaller than the picture (a phone) shows it smaller, smoothed, never cropped; the touch keys
+  // and the text view take their room first.
   function fit() {
-    const scale = Math.max(1, Math.min(Math.floor(innerWidth / canvas.width),
-                                       Math.floor((innerHeight - 40) / canvas.height)));
+    // The layout viewport's size: a phone's visual one grows when the page is zoomed out.
+    const page = document.documentElement;
+    const room = window.risenRoom ? window.risenRoom() : {right: 0, bottom: 0};
+    const width = page.clientWidth - room.right, height = page.clientHeight - 40 - room.bottom;
+    const fits = Math.min(width / canvas.width, height / canvas.height);
+    const scale = fits >= 1 ? Math.floor(fits) : Math.max(0.1, fits);
+    canvas.style.imageRendering = scale < 1 ? 'auto' : '';
     canvas.style.width = canvas.width * scale + 'px';
     canvas.style.height = canvas.height * scale + 'px';
-    canvas.style.left = Math.max(0, (innerWidth - canvas.width * scale) >> 1) + 'px';
-    canvas.style.top = Math.max(0, (innerHeight - 40 - canvas.height * scale) >> 1) + 'px';
+    canvas.style.left = Math.max(0, (width - canvas.width * scale) / 2) + 'px';
+    // Held upright, at the top: the on-screen keyboard opens below it.
+    const upright = page.clientHeight > page.clientWidth;
+    canvas.style.top = upright ? '0px' : Math.max(0, (height - canvas.height * scale) / 2) + 'px';
   }
+  window.risenFit = fit;
   addEventListener('resize', fit);
   fit();
 
@@ -131,6 +141,12 @@
     // The browser's own uses of the game's keys would leave or scroll the page.
     if (kept || e.ctrlKey || e.altKey) e.preventDefault();
   }
+  // The page's other ways to type (the text field's text, the touch keys): a key without
+  // modifiers, as if pressed.
+  window.risenTypeKey = function (code, keyName, down) {
+    key({code: code, key: keyName, ctrlKey: false, altKey: false, metaKey: false,
+         getModifierState: function () { return false; }, preventDefault: function () {}}, down);
+  };
   addEventListener('keydown', function (e) { key(e, true); });
   addEventListener('keyup', function (e) { key(e, false); });
   addEventListener('blur', function () { if (running) Module._browser_blur(); });
@@ -177,6 +193,7 @@
       again.textContent = 'Play again';
       again.onclick = function () { location.reload(); };
       note.append(again);
+      if (window.risenEnded) window.risenEnded(again);
     },
   };
   // The tests read the screen as text.
