@@ -295,6 +295,14 @@ void TerminalKeyDecoder::decode(std::vector<TerminalKey>& keys, TerminalAction& 
         }
         size_t used = 1;
         TerminalKey key{};
+        // CR LF and CR NUL (telnet's, a serial line's) are one Enter with the CR, even when
+        // the read ends between them.
+        const bool after_cr = after_cr_;
+        after_cr_ = b == 13;
+        if (after_cr && (b == 10 || b == 0)) {
+            ++pos;
+            continue;
+        }
         if (b == 27) {
             const Parse p = parse_sequence(s, pos, used, key);
             if (p == Parse::overlong) {

@@ -52,7 +52,8 @@ enum class TerminalAction { none, redraw, suspend };
 int terminal_escape_delay(const char* escdelay);
 
 // Turns the bytes read from a terminal into keys. An Escape byte that no sequence follows within
-// the escape delay is the Escape key. Non-ASCII characters come in UTF-8, or in the locale's
+// the escape delay is the Escape key. A line end is one Enter, whichever the terminal sends: CR,
+// LF, CR LF or CR NUL (LF CR is two). Non-ASCII characters come in UTF-8, or in the locale's
 // multibyte encoding when utf8 is false.
 class TerminalKeyDecoder {
   public:
@@ -81,5 +82,7 @@ class TerminalKeyDecoder {
     int64_t pending_since_ = 0;
     // Dropping an overlong sequence up to its final byte (or a pause).
     bool skipping_ = false;
+    // The last byte was a CR: a LF or NUL right after it is the same line end.
+    bool after_cr_ = false;
     int64_t last_feed_ms_ = 0;
 };
