@@ -1,6 +1,6 @@
 #include "frontends/plain/plain_input.h"
 
-#include "frontends/plain/plain_text.h"
+#include "input/key_names.h"
 #include "input/keys.h"
 #include "input/terminal_keys.h"
 #include "screen/cp437.h"
@@ -48,8 +48,7 @@ namespace {
 // How a decoded key is written in a line.
 std::string key_text(const TerminalKey& key) {
     if (key.code >= 32 && key.code < 256 && key.code != 127) return cp437_glyph(key.code);
-    const std::string name = plain_key_name(key.code);
-    if (!name.empty()) return name;
+    if (const char* name = key_name(key.code)) return std::string("[") + name + "]";
     return key.code < 256 ? std::string(1, static_cast<char>(key.code)) : "";
 }
 
