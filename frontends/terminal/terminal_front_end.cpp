@@ -4,8 +4,8 @@
 
 #include "frontends/terminal/terminal_terminfo.h"
 
-#include "base/flags.h"
 #include "input/keys.h"
+#include "runtime/box_rules.h"
 #include "screen/display_watch.h"
 
 #include <curses.h>
@@ -321,7 +321,7 @@ void TerminalFrontEnd::hang_up() {
     front_end_request_close();
     std::lock_guard<std::mutex> hold(box_lock_);
     if (box_ && !box_->answer) {
-        box_->answer = box_->buttons == BoxButtons::ok ? BoxAnswer::ok : BoxAnswer::no;
+        box_->answer = box_ending_answer(box_->buttons);
         box_answered_.notify_all();
     }
 }
