@@ -248,7 +248,7 @@ void TerminalFrontEnd::present() {
     }
     bool blinking = false;
     for (const TextCell cell : f.cells)
-        blinking |= (cell.attr & 0x80) != 0;
+        blinking |= text_cell_blinks(cell);
     // The one blink phase of every front end; the terminal's own cursor does not blink with it.
     const bool blink_hidden = blinking && snapshot_.blink_on;
     const int cursor_x = snapshot_.cursor_visible ? snapshot_.cursor_x : -1;
