@@ -9,7 +9,7 @@
 #include "errors/errors.h"
 #include "input/keys.h"
 #include "screen/display_watch.h"
-#include "screen/print.h"
+#include "screen/text_print.h"
 #include "screen/text_screen.h"
 #include "values/rt_string.h"
 
