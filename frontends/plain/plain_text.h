@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the plain-text front end decides without touching the game: which screen rows to write
 // at a wait, how a typed line becomes keys, and how refused keys are put in words. Pure
 // functions, so that the stream's rules are tested apart from any process.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the terminal front end translates, apart from the terminal itself: code page 437 cells to
 // Unicode characters, attribute bytes to the terminal's colours, and the bytes a terminal sends
 // for its keys to key presses.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End-to-end helpers: start a program of the game on a private X server and drive its window
 // like a player (find it, read its picture back as text, type with XTest, ask it to close).
 // No X header is included here, so that tests may include GoogleTest in any order.

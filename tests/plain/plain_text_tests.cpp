@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plain-text stream's rules: which rows a wait writes, how a line becomes keys, how refused
 // keys are said.
 #include "frontends/plain/plain_text.h"

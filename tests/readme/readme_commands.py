@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs the commands the README shows, exactly as written, the way a reader would copy them.
 
 Every command in the README (a line of a code block, or an inline code span, that starts with a
