@@ -1,7 +1,7 @@
 #include "game/game_state.h"
 
 #include "game/arith.h"
-#include "game/protocol.h"
+#include "game/game_lines.h"
 #include "game/routines.h"
 #include "values/game_data.h"
 

@@ -50,3 +50,11 @@ void front_end_request_close();
 // does not wait for a player to answer an open error box (a system shutting down must not wait
 // for someone who is not there). Safe in a signal handler.
 void front_end_request_termination();
+
+// What the game waits for now: a key, or a typed line whose fields are all numbers or hold
+// text. A front end that answers in lines, or offers a keyboard to tap, asks before it does.
+enum class GameWaitsFor { key, number_line, text_line };
+GameWaitsFor front_end_waits_for();
+// How many keys the line input has refused so far because they made the line invalid: a front
+// end that sees it grow across a key it typed tells the player that key was not taken.
+uint32_t front_end_refused_keys();

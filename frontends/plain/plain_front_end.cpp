@@ -3,7 +3,6 @@
 #include "base/flags.h"
 #include "base/platform.h"
 #include "input/keys.h"
-#include "input/line_input.h"
 #include "screen/display.h"
 
 #include <fcntl.h>
@@ -16,29 +15,6 @@
 #include <cstdio>
 
 namespace {
-
-// The shown page as the reader would see it.
-PlainScreen take_screen() {
-    PlainScreen screen;
-    const DisplayChanges changes = display_changes();
-    screen.clears = changes.clears;
-    screen.scroll_top = changes.scroll_top;
-    screen.scroll_bottom = changes.scroll_bottom;
-    screen.scroll_regions = changes.scroll_regions;
-    screen.scroll_lines = changes.scroll_lines;
-    DisplaySnapshot page;
-    if (!display_snapshot(page)) return screen;
-    screen.rows.resize(page.height);
-    for (int y = 0; y < page.height; ++y) {
-        std::string& codes = screen.rows[y];
-        codes.resize(page.width);
-        for (int x = 0; x < page.width; ++x)
-            codes[x] = static_cast<char>(page.at(x, y).code);
-    }
-    screen.cursor_row = page.cursor_y;
-    screen.cursor_col = page.cursor_x;
-    return screen;
-}
 
 void read_hook(void* front_end) {
     static_cast<PlainFrontEnd*>(front_end)->on_read();
@@ -69,29 +45,24 @@ bool PlainFrontEnd::open() {
 // ---- the program thread's side ----
 
 void PlainFrontEnd::on_read() {
+    // The read-tracking fields of feed_ are this thread's alone; the lock guards the rest.
     if (!kbd_queue_empty()) {
-        previous_read_empty_ = false;
+        feed_read(feed_, false);
         return;
     }
     std::unique_lock<std::mutex> hold(lock_);
-    if (check_refusal_) {
-        // The key typed at the read before has been handled by now.
-        check_refusal_ = false;
-        if (inp_refused_keys() != refused_mark_) refused_.push_back(last_typed_);
-    }
     if (!keys_.empty()) {
+        // Still notes a refusal of the key typed at the read before.
+        feed_read(feed_, true);
         type_next_key(hold);
         return;
     }
-    // The game waits when it reads an empty queue twice in a row; a loop that only drains the
-    // queue reads it empty once and goes on. The very first read takes a line typed ahead at
-    // once, as the other front ends queue keys typed before the start.
-    const bool waits = !read_before_ || previous_read_empty_;
-    read_before_ = true;
-    previous_read_empty_ = true;
+    // The very first read takes a line typed ahead at once, as the other front ends queue keys
+    // typed before the start.
+    const bool waits = feed_read(feed_, true);
     if (!waits || phase_ != Phase::idle || input_closed_ || closing_) return;
-    posted_ = take_screen();
-    wait_ = inp_reading_line() ? PlainWait::line : PlainWait::key;
+    posted_ = feed_take_screen();
+    wait_ = front_end_waits_for() == GameWaitsFor::key ? PlainWait::key : PlainWait::line;
     phase_ = Phase::posted;
     changed_.notify_all();
     // A line already there is typed from this very read on, so that the game sees the same
@@ -104,13 +75,9 @@ void PlainFrontEnd::on_read() {
 void PlainFrontEnd::type_next_key(std::unique_lock<std::mutex>&) {
     const uint32_t code = keys_.front();
     keys_.pop_front();
-    last_typed_ = code;
-    check_refusal_ = inp_reading_line();
-    refused_mark_ = inp_refused_keys();
-    // The answer's last key: the reader has what the screen now shows, its answer included.
-    if (keys_.empty()) reader_has_ = take_screen();
+    feed_key_typed(feed_, code);
+    if (keys_.empty()) feed_answer_taken(feed_, feed_take_screen());
     key_type(code);
-    previous_read_empty_ = false;
     if (code == key_pause && keys_.empty()) {
         pause_owed_ = true;
         changed_.notify_all();
@@ -141,13 +108,9 @@ void PlainFrontEnd::run() {
 }
 
 void PlainFrontEnd::answer_wait(std::unique_lock<std::mutex>& hold) {
-    std::string text = plain_refused_note(refused_, ascii_);
-    if (!text.empty()) text += "\n";
-    refused_.clear();
-    text += plain_render(plain_update(reader_has_, posted_), ascii_);
-    reader_has_ = posted_;
+    const std::string text = feed_wait(feed_, posted_);
     const PlainWait wait = wait_;
-    const std::string question = plain_text(plain_update(PlainScreen{}, posted_).question, ascii_);
+    const std::string question = feed_question(posted_, ascii_);
     hold.unlock();
     put(text);
     std::string line;
@@ -197,13 +160,7 @@ void PlainFrontEnd::answer_pause(std::unique_lock<std::mutex>& hold) {
 void PlainFrontEnd::answer_box(std::unique_lock<std::mutex>& hold) {
     box_pending_.store(false);
     BoxRequest& box = *box_;
-    PlainUpdate update = plain_update(reader_has_, box.screen);
-    reader_has_ = box.screen;
-    if (!update.question.empty() && update.question_new) update.lines.push_back(update.question);
-    update.question.clear();
-    // The box's own text is the program's, in ASCII.
-    const std::string text =
-        plain_render(update, ascii_) + plain_box_text(box.caption, box.text, box.buttons);
+    const std::string text = feed_box(feed_, box.screen, box.caption, box.text, box.buttons);
     hold.unlock();
     put(text);
     for (;;) {
@@ -229,7 +186,7 @@ void PlainFrontEnd::answer_box(std::unique_lock<std::mutex>& hold) {
             changed_.notify_all();
             return;
         }
-        put(plain_refused_note({key}, ascii_) + plain_box_question(box.buttons));
+        put(feed_refused_note({key}, ascii_) + feed_box_question(box.buttons));
     }
 }
 
@@ -332,7 +289,7 @@ void PlainFrontEnd::answered() {
 
 BoxAnswer PlainFrontEnd::message_box(const std::string& caption, const std::string& text,
                                      BoxButtons buttons) {
-    BoxRequest request{caption, text, buttons, take_screen(), std::nullopt};
+    BoxRequest request{caption, text, buttons, feed_take_screen(), std::nullopt};
     std::unique_lock<std::mutex> hold(lock_);
     if (!running_.load() || input_closed_ || closing_) return BoxAnswer::failed;
     changed_.wait(hold, [&] { return box_ == nullptr || closing_; });
@@ -351,22 +308,19 @@ BoxAnswer PlainFrontEnd::message_box(const std::string& caption, const std::stri
 
 void PlainFrontEnd::close() {
     if (closed_.exchange(true)) return;
-    PlainScreen now = take_screen();
-    PlainUpdate update;
+    const FeedScreen now = feed_take_screen();
+    std::string text;
     {
         std::lock_guard<std::mutex> hold(lock_);
         closing_ = true;
         changed_.notify_all();
-        update = plain_update(reader_has_, now);
+        // The game's last words, if it wrote any after its last wait, and the last line ended.
+        text = feed_end(feed_, now);
     }
     if (wake_write_ >= 0) {
         ssize_t ignored = write(wake_write_, "c", 1);
         (void)ignored;
     }
-    // The game's last words, if it wrote any after its last wait, and the last line ended.
-    if (!update.question.empty() && update.question_new) update.lines.push_back(update.question);
-    update.question.clear();
-    std::string text = plain_render(update, ascii_);
     // Not while run() is stuck writing to a reader that has stopped reading.
     std::unique_lock<std::mutex> out(output_lock_, std::try_to_lock);
     if (!out.owns_lock()) return;
