@@ -42,7 +42,7 @@ void TerminalFrontEnd::draw_box() {
     const int width = static_cast<int>(inner) + 4;
     const int height = static_cast<int>(lines.size()) + 5;
     const int left = std::max(0, (needed_columns - width) / 2);
-    const int top = std::max(0, (needed_rows - height) / 2);
+    const int top = std::max(0, (std::min(LINES, screen_rows) - height) / 2);
     // White on blue, the bright frame in the game's colours.
     const TerminalColour body = terminal_colour(0x1F, colours_);
     attr_t a = colours_ > 0 ? COLOR_PAIR(body.pair) : A_REVERSE;

@@ -291,6 +291,7 @@ void TerminalFrontEnd::run() {
                 press(k);
         }
         draw();
+        press_held_keys();
     }
     running_.store(false);
 }
@@ -327,11 +328,27 @@ void TerminalFrontEnd::hang_up() {
     }
 }
 
+bool TerminalFrontEnd::too_small() const {
+    return COLS < needed_columns || LINES < needed_rows;
+}
+
 void TerminalFrontEnd::press(const TerminalKey& key) {
-    // Nothing typed blind while the screen asks for a larger terminal, but Ctrl+C.
-    if ((COLS < needed_columns || LINES < needed_rows) && key.code != key_break) return;
+    // While the screen asks for a larger terminal the keys wait (but Ctrl+C), so that the game
+    // does not go on unseen; they are the game's once it shows again.
+    if (too_small() && key.code != key_break) {
+        if (held_keys_.size() < most_keys_held) held_keys_.push_back(key);
+        return;
+    }
     if (answer_box(key)) return;
     terminal_key_press(key);
+}
+
+void TerminalFrontEnd::press_held_keys() {
+    if (held_keys_.empty() || too_small()) return;
+    std::vector<TerminalKey> keys;
+    keys.swap(held_keys_);
+    for (const TerminalKey& k : keys)
+        press(k);
 }
 
 // Ctrl+Z: the terminal back in curses' own orderly way, then the stop.
