@@ -44,6 +44,10 @@ class FrontEnd {
     virtual void close() {}
 };
 
+// Whether the orderly shutdown has begun (the program thread stops at its next check): a front
+// end's waits give up and answer nothing more. From any thread.
+bool front_end_stopping();
+
 // The close request (the window's close box, a terminal's hang-up): the orderly shutdown.
 void front_end_request_close();
 // The close request of a termination signal (SIGTERM, SIGHUP, SIGINT): the same shutdown, but it

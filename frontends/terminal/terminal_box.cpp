@@ -16,12 +16,10 @@
 bool TerminalFrontEnd::answer_box(const TerminalKey& key) {
     std::lock_guard<std::mutex> hold(box_lock_);
     if (box_ == nullptr) return false;
-    if (key.code == key_break) {
-        // Ctrl+C ends the game at once, even from a box that holds the program.
-        platform().exit_process(0);
-    }
     if (!box_->answer) {
-        const BoxAnswer answer = terminal_box_answer(key, box_->buttons);
+        // Ctrl+C ends the game, even from a box that holds the program.
+        const BoxAnswer answer = key.code == key_break ? box_ending_answer(box_->buttons)
+                                                       : terminal_box_answer(key, box_->buttons);
         if (answer != BoxAnswer::failed) {
             box_->answer = answer;
             box_answered_.notify_all();

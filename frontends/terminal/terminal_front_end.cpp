@@ -5,8 +5,8 @@
 
 #include "frontends/terminal/terminal_terminfo.h"
 
-#include "base/flags.h"
 #include "input/keys.h"
+#include "runtime/box_rules.h"
 #include "screen/display_watch.h"
 
 #include <curses.h>
@@ -249,7 +249,7 @@ void TerminalFrontEnd::present() {
     }
     bool blinking = false;
     for (const TextCell cell : f.cells)
-        blinking |= (cell.attr & 0x80) != 0;
+        blinking |= text_cell_blinks(cell);
     // The one blink phase of every front end; the terminal's own cursor does not blink with it.
     const bool blink_hidden = blinking && snapshot_.blink_on;
     const int cursor_x = snapshot_.cursor_visible ? snapshot_.cursor_x : -1;
@@ -323,7 +323,7 @@ void TerminalFrontEnd::hang_up() {
     front_end_request_close();
     std::lock_guard<std::mutex> hold(box_lock_);
     if (box_ && !box_->answer) {
-        box_->answer = box_->buttons == BoxButtons::ok ? BoxAnswer::ok : BoxAnswer::no;
+        box_->answer = box_ending_answer(box_->buttons);
         box_answered_.notify_all();
     }
 }
