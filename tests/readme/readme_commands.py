@@ -1,10 +1,6 @@
 #!/usr/bin/env python3
-<<<<<<< HEAD
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Runs the commands the README shows, exactly as written, the way a reader would copy them.
-=======
 """Runs the commands the README and docs/ show, exactly as written, as a reader would copy them.
->>>>>>> main
 
 Every command in README.md or docs/*.md (a line of a code block, or an inline code span, that
 starts with a program or script of ours or a build tool) must be run here, be run verbatim by
