@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key delivery (start, on_read, deliver, the close), the boxes and the transcript.
 #include "frontends/headless/headless_front_end.h"
 

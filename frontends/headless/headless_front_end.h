@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless run's front end: keys from the script, fed through the real key path just when
 // the program reads the key queue, and a transcript of what the screen shows at each typed line,
 // of every box, and of the end. Everything but the transcript's writes runs on the program

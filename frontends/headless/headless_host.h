@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless run's host part: HeadlessRun owns the virtual world (HeadlessPlatform), the front
 // end (HeadlessFrontEnd), the silent audio device and the Runtime, runs the host cycle on the
 // virtual clock, and ends the run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless run's virtual world: a millisecond clock that every sleep moves on at once (and
 // each sleep runs the host cycles that fell due meanwhile), a wall clock that moves only when
 // the script says so, and boxes and keyboard answered by the front end. Ending the process and

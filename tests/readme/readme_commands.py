@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs the commands the README and docs/ show, exactly as written, as a reader would copy them.
 
 Every command in README.md or docs/*.md (a line of a code block, or an inline code span, that
