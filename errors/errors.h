@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runtime errors are numbers. An ordinary error is only recorded here and reported at the next
 // statement check; a critical one shows its box and ends the process on the spot.
 #pragma once
@@ -12,7 +13,7 @@ using ErrorCode = int32_t;
 struct ErrorState {
     // The error raised and not yet reported (0: none). Writer: err_raise / err_report.
     std::atomic<ErrorCode> pending{0};
-    // The statement number given to the check that reports the error (0 inside host_delay).
+    // The statement number given to the check that reports the error (0 inside statement_delay).
     std::atomic<uint32_t> statement{0};
     // How many error boxes are open and waiting for the player. Writer: err_raise / err_report.
     // Reader: the shutdown, which a termination signal does not hold up for an absent player.

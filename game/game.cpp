@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program: one game after another, each from the title to its ending.
 #include "game/game.h"
 
-#include "game/protocol.h"
+#include "game/game_lines.h"
 #include "game/routines.h"
 
 void game_main() {

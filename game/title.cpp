@@ -1,15 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // From the start of a game to its first turn, in call order: title_screen (with the key wait
 // that seeds the random numbers), prepare_trip, show_introduction, buy_outfit,
 // ask_shooting_rank, play_fanfare.
 #include "base/platform.h"
 #include "errors/errors.h"
 #include "game/arith.h"
-#include "game/print.h"
-#include "game/protocol.h"
+#include "game/game_lines.h"
+#include "game/game_print.h"
 #include "game/routines.h"
 #include "input/keys.h"
 #include "input/random_prompt.h"
-#include "screen/print.h"
+#include "screen/text_print.h"
 #include "screen/text_screen.h"
 #include "sound/sound.h"
 #include "values/random.h"

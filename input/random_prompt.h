@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Seeding the random numbers in every form, the asking one included: it needs line input and
 // printing, so it lives with them rather than with the generator.
 #pragma once
@@ -8,4 +9,4 @@ void rnd_seed(double seed, int form);
 
 // The asking form: prints "Random-number seed (-32768 to 32767)? " and reads a signed 16-bit
 // number v with line input; the state becomes v's 16 bits above the current low byte.
-void rnd_seed_ask();
+void inp_ask_seed();

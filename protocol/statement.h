@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statement protocol between the game and the runtime: after every statement the game
 // checks the attention flag and, when it is set, calls statement_check; timed waits keep checking.
 // All of it runs on the program thread.
@@ -12,4 +13,4 @@ void statement_check(uint32_t statement);
 
 // Waits seconds while keeping the program responsive (a check every 9 ms). Negative or above
 // 2 147 483.647 raises error 5.
-void host_delay(double seconds);
+void statement_delay(double seconds);

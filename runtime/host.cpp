@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // host_main (start-up in order), the host cycle and host_shutdown.
 #include "runtime/host.h"
 
@@ -21,8 +22,7 @@ void host_enter_program_folder() {
 }
 
 void program_thread_main(ProgramEntry program) {
-    // The game divides only in floating point, where a zero divisor gives an infinity rather
-    // than a fault; the runtime tests its own divisors and raises error 11 itself.
+    // The thread's floating-point set-up (the x87 precision, where the platform has one).
     platform().start_program_thread();
     program();
     // A program that simply ends stops like one that reached its END.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program thread's services beside the statement protocol (included here, as every caller
 // of these needs it too): the GOSUB stack, the variable arena, the reset for a restart and the
 // end of the program. All of it runs on the program thread.
@@ -11,7 +12,7 @@
 #include <vector>
 
 // The game's END: "Press any key to continue" on the bottom row, then the end of the program.
-[[noreturn]] void host_end_program();
+[[noreturn]] void program_end();
 
 // The GOSUB return stack: 32-bit return points, starting with room for 16 384.
 struct GosubStack {

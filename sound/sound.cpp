@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound path, in the order a tone travels it: snd_init at start-up; snd_tone checks the
 // statement's arguments, snd_tone_generate synthesises the wave, snd_stream_write_tone paces the
 // program and feeds snd_stream_push_frame, which packs frames into blocks and stores full ones in
@@ -359,7 +360,7 @@ void snd_stream_write_tone(ToneBuffer& buffer, int64_t bytes, bool wait) {
     if (wait) {
         const int64_t t = frames * 1000 / snd_rate;
         const int64_t w = static_cast<int64_t>(static_cast<double>(t) * 0.95) - 250;
-        if (w > 0) host_delay(static_cast<double>(w + backlog) / 1000);
+        if (w > 0) statement_delay(static_cast<double>(w + backlog) / 1000);
     }
 }
 

@@ -1,12 +1,13 @@
 #include "frontends/plain/plain_front_end.h"
 
-#include "base/flags.h"
 #include "base/platform.h"
 #include "input/keys.h"
+#include "runtime/box_rules.h"
 #include "screen/display.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,10 +21,6 @@ void read_hook(void* front_end) {
     static_cast<PlainFrontEnd*>(front_end)->on_read();
 }
 
-bool stopping() {
-    return process_flags().stop.load(std::memory_order_relaxed) != 0;
-}
-
 } // namespace
 
 bool PlainFrontEnd::open() {
@@ -34,7 +31,13 @@ bool PlainFrontEnd::open() {
     }
     wake_read_ = pipe_fds[0];
     wake_write_ = pipe_fds[1];
-    echoed_ = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    // A terminal in its line mode echoes the answer with its line end, on the terminal itself:
+    // one written here too would show as a blank line even when the output goes through a pipe
+    // (tee) to the terminal.
+    from_terminal_ = isatty(STDIN_FILENO);
+    termios modes{};
+    echoed_ = from_terminal_ && tcgetattr(STDIN_FILENO, &modes) == 0 && (modes.c_lflag & ECHO) &&
+              (modes.c_lflag & ICANON);
     // A reader that went away (the end of a pipe closed) is told by the failed write instead:
     // it ends the game in order, as a closed terminal does.
     std::signal(SIGPIPE, SIG_IGN);
@@ -67,7 +70,7 @@ void PlainFrontEnd::on_read() {
     changed_.notify_all();
     // A line already there is typed from this very read on, so that the game sees the same
     // reads whether the answer was typed ahead or not.
-    while (phase_ == Phase::posted && !closing_ && !stopping())
+    while (phase_ == Phase::posted && !closing_ && !front_end_stopping())
         changed_.wait_for(hold, std::chrono::milliseconds(50));
     if (!keys_.empty()) type_next_key(hold);
 }
@@ -133,6 +136,7 @@ void PlainFrontEnd::answer_wait(std::unique_lock<std::mutex>& hold) {
     changed_.notify_all();
     hold.unlock();
     answered();
+    if (line_cut_ && wait == PlainWait::line) put(std::string(plain_cut_note) + "\n");
     hold.lock();
 }
 
@@ -150,7 +154,7 @@ void PlainFrontEnd::answer_pause(std::unique_lock<std::mutex>& hold) {
         input_ended(hold);
         return;
     }
-    if (process_flags().pause.load(std::memory_order_relaxed) & 1) key_type(key_enter);
+    if (display_paused()) key_type(key_enter);
     phase_ = Phase::idle;
     hold.unlock();
     answered();
@@ -170,16 +174,16 @@ void PlainFrontEnd::answer_box(std::unique_lock<std::mutex>& hold) {
         if (got == Got::end) {
             hold.lock();
             // No one is there to answer: the answer that ends the game.
-            box.answer = box.buttons == BoxButtons::ok ? BoxAnswer::ok : BoxAnswer::no;
+            box.answer = box_ending_answer(box.buttons);
             changed_.notify_all();
             input_ended(hold);
             return;
         }
         answered();
         const uint32_t key = plain_line_keys(line, PlainWait::key).front();
-        // Ctrl+Break ends the game at once, even from a box that holds the program.
-        if (key == key_break) platform().exit_process(0);
-        const BoxAnswer answer = plain_box_answer(line, box.buttons);
+        // Ctrl+Break ends the game, even from a box that holds the program.
+        const BoxAnswer answer =
+            key == key_break ? box_ending_answer(box.buttons) : plain_box_answer(line, box.buttons);
         if (answer != BoxAnswer::failed) {
             hold.lock();
             box.answer = answer;
@@ -215,24 +219,18 @@ PlainFrontEnd::Got PlainFrontEnd::take_answer(std::string& line, const std::stri
 }
 
 // The next line of standard input, without its line end. With wait false only a line already
-// there (or the end) is taken.
+// there (or the end) is taken. Reads only once the last read is used up, so that what waits here
+// is one read and one line at most, however long the stream's lines are.
 PlainFrontEnd::Got PlainFrontEnd::take_line(std::string& line, bool wait) {
     for (;;) {
         if (box_pending_.load()) return Got::box;
-        const size_t end = input_.find('\n');
-        if (end != std::string::npos) {
-            line = input_.substr(0, end);
-            input_.erase(0, end + 1);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
+        PlainLineReader::Line taken;
+        if (input_.take(taken)) {
+            line = from_terminal_ ? plain_terminal_line(taken.text) : std::move(taken.text);
+            line_cut_ = taken.cut;
             return Got::line;
         }
-        if (input_eof_) {
-            if (input_.empty()) return Got::end;
-            // A last line without its line end is still a line.
-            line.swap(input_);
-            input_.clear();
-            return Got::line;
-        }
+        if (input_.ended()) return Got::end;
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_read_, POLLIN, 0}};
         const int ready = poll(fds, 2, wait ? -1 : 0);
         if (ready < 0 && errno == EINTR) continue;
@@ -252,10 +250,10 @@ PlainFrontEnd::Got PlainFrontEnd::take_line(std::string& line, bool wait) {
         const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) {
-            input_eof_ = true;
+            input_.end();
             continue;
         }
-        input_.append(bytes, static_cast<size_t>(n));
+        input_.give(bytes, static_cast<size_t>(n));
     }
 }
 

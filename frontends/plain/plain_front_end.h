@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plain-text front end: no screen at all, a stream. Each time the game waits for input it
 // writes the rows that changed since its last wait, the question last and unterminated, and
 // then takes one line from standard input as the answer. For screen readers, braille displays,
@@ -9,6 +10,7 @@
 // of the streams. message_box hands its box to run() and waits for the answer.
 #pragma once
 
+#include "frontends/plain/plain_input.h"
 #include "frontends/plain/plain_text.h"
 #include "runtime/front_end.h"
 #include "runtime/text_feed.h"
@@ -67,9 +69,11 @@ class PlainFrontEnd : public FrontEnd {
     bool echoed_ = false;
     int wake_read_ = -1, wake_write_ = -1;
 
-    // Standard input not yet taken as lines (run() alone).
-    std::string input_;
-    bool input_eof_ = false;
+    // Standard input not yet taken as lines (run() alone); whether the line last taken was cut.
+    PlainLineReader input_;
+    bool line_cut_ = false;
+    // Standard input is a terminal: its lines may hold the escape sequences of keys.
+    bool from_terminal_ = false;
 
     std::mutex lock_;
     std::condition_variable changed_;

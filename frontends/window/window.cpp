@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on freeglut and OpenGL.
 //
 // window_run: glutInit -> display mode -> window "Untitled" -> callbacks in order -> main loop.
@@ -9,7 +10,7 @@
 #include "frontends/window/window.h"
 
 #include "base/platform.h"
-#include "frontends/window/window_rooms.h"
+#include "frontends/window/window_internal.h"
 #include "frontends/window/x11.h"
 #include "frontends/window/x11_key_watcher.h"
 

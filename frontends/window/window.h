@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window: one freeglut window titled "Untitled" that shows the newest composed frame 1:1
 // (or each pixel as a block at a chosen scale), keeps its client area at the frame's size, and
 // turns key events and the close request into the runtime's key events and exit request. Everything
@@ -53,7 +54,7 @@ uint32_t window_special_key(int code);
 // Sends key_up for every Shift, Ctrl and Alt that HeldKeys holds but the keyboard no longer
 // has down (a release that went to another window). Called on focus regain and by the host
 // cycle with the lock keys.
-void host_release_stale_modifiers();
+void window_release_stale_modifiers();
 
 // What the window side keeps; fresh again after window_reset.
 struct WindowState {

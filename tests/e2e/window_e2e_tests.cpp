@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program in a real window on a private Xvfb server, with OpenAL's silent backend:
 // the window's size, its picture read back cell by cell, keys through XTest, Pause, Ctrl+Break
 // and the close request.
 #include <gtest/gtest.h>
 
 #include "game/routines.h"
-#include "tests/e2e/e2e_harness.h"
 #include "tests/xvfb_fixture.h"
+#include "tools/drive/game_driver.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's routines run on the test thread against the real runtime on a virtual platform:
 // a fresh string store, screen, key queue, generator and data block, the tables loaded, a
 // silent audio device, and a typist that feeds keys just when the program reads the queue.
 #pragma once
 
 #include "base/flags.h"
+#include "game/game_lines.h"
 #include "game/game_state.h"
-#include "game/protocol.h"
 #include "game/routines.h"
 #include "input/keys.h"
 #include "runtime/program.h"

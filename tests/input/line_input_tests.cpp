@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Line input driven through the real key path: scripted presses go through key_down into the
 // key queue whenever the routine sleeps, and the results are read back from the screen and the
 // targets.
@@ -8,7 +9,7 @@
 #include "errors/errors.h"
 #include "input/keys.h"
 #include "screen/display_watch.h"
-#include "screen/print.h"
+#include "screen/text_print.h"
 #include "screen/text_screen.h"
 #include "tests/flags_fixture.h"
 

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The composer on its own thread against a program thread that prints and a presentation
 // thread that reads the ring, as in the running program (also run under ThreadSanitizer).
 #include "base/flags.h"
 #include "screen/compose.h"
 #include "screen/font_8x16.h"
-#include "screen/print.h"
+#include "screen/text_print.h"
 #include "screen/text_screen.h"
 #include "tests/flags_fixture.h"
 #include "values/rt_string.h"

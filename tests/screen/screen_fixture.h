@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fresh 80x25 text screen on a virtual platform, and readers for what the page shows.
 #pragma once
 
 #include "base/flags.h"
 #include "errors/errors.h"
-#include "screen/print.h"
+#include "screen/text_print.h"
 #include "screen/text_screen.h"
 #include "tests/flags_fixture.h"
 #include "values/rt_string.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window side without a window: key translation into the runtime's key path, the window
 // events, letting go of stale modifiers, the key watcher's records and the presentation's use
 // of the frame ring through a recording target.
@@ -235,7 +236,7 @@ TEST_F(Window, modifiers_released_elsewhere_are_let_go_and_held_ones_kept) {
     key_down(key_right_ctrl);
     key_down(key_left_shift);
     vp.keys.left_shift = true; // still down; Alt and Ctrl went up in another window
-    host_release_stale_modifiers();
+    window_release_stale_modifiers();
     EXPECT_FALSE(is_held(key_left_alt));
     EXPECT_FALSE(is_held(key_right_ctrl));
     EXPECT_TRUE(is_held(key_left_shift));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting the runner as a child process whose standard output and error the drivers read.
 #pragma once
 

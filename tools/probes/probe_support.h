@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the probes share: the game brought to its first typed-line prompt on a private Xvfb
 // server, the figures the kernel keeps about a process, and percentiles.
 #pragma once
 
-#include "tests/e2e/e2e_harness.h"
+#include "tools/drive/game_driver.h"
 
 #include <map>
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The asking form of rnd_seed, driven through the real key path on a fresh text screen.
 #include "input/random_prompt.h"
 #include "values/random.h"
@@ -5,7 +6,7 @@
 #include "base/flags.h"
 #include "errors/errors.h"
 #include "input/keys.h"
-#include "screen/print.h"
+#include "screen/text_print.h"
 #include "screen/text_screen.h"
 #include "tests/flags_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the game's lines meet the runtime: the check at the start of a line and after each
 // statement, the release of a statement's temporaries, routine calls through the GOSUB stack,
 // and the jumps out of routines into the endings.
@@ -28,10 +29,8 @@ void at_statement(uint32_t statement);
 // is asked for, the statement check runs (it may report an error, hold a pause or stop).
 void end_statement();
 
-// The statement number of the line being run (what an error report names).
-uint32_t current_statement();
-
-// A condition of the game's tests: while an error is pending the test counts as met.
+// A condition of the game's tests. Note: true whenever an error is pending, whatever the
+// condition says; the branch is taken and the next statement check reports the error.
 bool when(bool condition);
 
 // Releases the temporaries made since the statement began and hands back a tested value.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The end-of-program prompt: keys typed before it, keys that do not answer it, and the window
 // closed while it waits (with the real host cycle on a thread of its own).
 #include "base/flags.h"
@@ -59,7 +60,7 @@ class EndPrompt : public VirtualWorld {
             // would stop it, it then parks without having ended.
             if (polls > 100000) process_flags().stop = 1;
         };
-        EXPECT_THROW(host_end_program(), ThreadParked);
+        EXPECT_THROW(program_end(), ThreadParked);
         vp.on_sleep = nullptr;
         return process_flags().end ? ended : std::nullopt;
     }
@@ -102,7 +103,7 @@ TEST_F(EndPrompt, closing_the_window_at_the_prompt_ends_the_process_with_code_0)
     std::atomic<bool> parked{false};
     BoundedThread program([&] {
         try {
-            host_end_program();
+            program_end();
         } catch (const ThreadParked&) {
             parked = true;
         }
