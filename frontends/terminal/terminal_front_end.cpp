@@ -42,7 +42,6 @@ std::atomic<RestoreSequence*> restore_sequence{nullptr};
 // The terminal opened a second time without blocking: giving it back must not wait for a
 // terminal that does not read (a stopped emulator, a stalled link).
 std::atomic<int> restore_fd{STDOUT_FILENO};
-std::atomic<bool> ascii_note{false};
 std::atomic<int> wake_fd{-1};
 std::atomic<bool> resized{false};
 std::atomic<bool> continued{false};
@@ -151,7 +150,7 @@ int64_t now_ms() {
 bool TerminalFrontEnd::open() {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fputs("road-of-the-risen: playing in a terminal needs a terminal on standard input "
-                   "and output.\n",
+                   "and output (--plain plays through pipes).\n",
                    stderr);
         return false;
     }
@@ -163,7 +162,9 @@ bool TerminalFrontEnd::open() {
         return false;
     }
     if (!terminfo_can_address()) {
-        std::fputs("road-of-the-risen: the terminal could not be set up (check TERM).\n", stderr);
+        std::fputs("road-of-the-risen: the terminal could not be set up (check TERM); --plain "
+                   "plays in any terminal as plain text.\n",
+                   stderr);
         return false;
     }
     int pipe_fds[2];
@@ -191,7 +192,6 @@ bool TerminalFrontEnd::open() {
     }
     build_restore_sequence(LINES);
     terminal_taken.store(true);
-    ascii_note.store(!utf8_);
     raw();
     noecho();
     nonl();
@@ -395,7 +395,7 @@ void TerminalFrontEnd::close() {
         held = curses_lock_.try_lock();
     }
     restore_terminal();
-    if (ascii_note.exchange(false)) {
+    if (ascii_shown_.exchange(false)) {
         static const char note[] = "road-of-the-risen: box drawing and accents were shown in "
                                    "ASCII; a UTF-8 locale shows the real characters.\n";
         ssize_t ignored = write(STDERR_FILENO, note, sizeof note - 1);

@@ -141,7 +141,7 @@ TEST(TerminalKinds, a_terminal_that_cannot_place_the_cursor_is_refused_like_an_u
         const std::optional<int> status = t.wait_exit();
         ASSERT_TRUE(status.has_value());
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
-        EXPECT_NE(t.output().find("the terminal could not be set up (check TERM)"),
+        EXPECT_NE(t.output().find("the terminal could not be set up (check TERM); --plain "),
                   std::string::npos)
             << t.output();
         EXPECT_EQ(t.output().find(title), std::string::npos) << "drew on it anyway";
@@ -226,11 +226,26 @@ TEST(TerminalEnvironment, no_color_ascii_locales_and_ctrl_l) {
         t.type("\x03");
         EXPECT_TRUE(t.wait_exit().has_value());
     }
-    // A locale whose characters are not UTF-8: the C locale (ASCII).
-    PtySession t(play(), {.environment = {"LANG=C", "LC_ALL=C"}});
-    ASSERT_TRUE(at_title(t));
-    t.type("x");
-    t.read_for(500);
+    // A locale whose characters are not UTF-8: the C locale (ASCII). The game's own screens
+    // are ASCII: nothing to say about look-alikes at the end.
+    {
+        PtySession t(play(), {.environment = {"LANG=C", "LC_ALL=C"}});
+        ASSERT_TRUE(at_title(t));
+        t.type("x");
+        ASSERT_TRUE(t.wait_output("team of oxen"));
+        t.type("\x03");
+        ASSERT_TRUE(t.wait_exit().has_value());
+        EXPECT_EQ(t.output().find("shown in ASCII"), std::string::npos) << "nothing was";
+    }
+    // A box's frame is drawn in look-alikes there, and said so at the end.
+    PtySession t({standin}, {.environment = {"LANG=C", "LC_ALL=C"}});
+    ASSERT_TRUE(t.wait_output("STAND-IN"));
+    t.type("k");
+    ASSERT_TRUE(t.wait_output("Command?"));
+    t.type("error\r");
+    ASSERT_TRUE(t.wait_output("[ Yes (Y) ]"));
+    t.type("y");
+    ASSERT_TRUE(t.wait_output("after the error"));
     t.type("\x03");
     ASSERT_TRUE(t.wait_exit().has_value());
     const std::string& out = t.output();
@@ -238,6 +253,29 @@ TEST(TerminalEnvironment, no_color_ascii_locales_and_ctrl_l) {
     EXPECT_NE(note, std::string::npos);
     for (size_t i = 0; i < std::min(note, out.size()); ++i)
         ASSERT_LT(static_cast<unsigned char>(out[i]), 0x80) << "a byte that is not ASCII at " << i;
+}
+
+// In a UTF-8 locale the box's frame is the Unicode box characters, whatever the terminal type
+// says of its line drawing: TERM=ansi's would be bytes of the PC's code page ("\xda\xc4\xbf").
+TEST(TerminalKinds, a_box_frame_is_unicode_in_a_utf8_locale_on_every_terminal_type) {
+    for (const char* term : {"TERM=ansi", "TERM=xterm-256color", "TERM=linux", "TERM=vt100"}) {
+        SCOPED_TRACE(term);
+        PtySession t({standin}, {.environment = {term}});
+        ASSERT_TRUE(t.wait_output("STAND-IN"));
+        t.type("k");
+        ASSERT_TRUE(t.wait_output("Command?"));
+        const size_t before = t.output().size();
+        t.type("error\r");
+        ASSERT_TRUE(t.wait_output("[ Yes (Y) ]", before));
+        t.read_for(100);
+        const std::string box = t.output().substr(before);
+        for (const char* piece : {"\u250c", "\u2500", "\u2510", "\u2502", "\u2514", "\u2518"})
+            EXPECT_NE(box.find(piece), std::string::npos) << piece;
+        EXPECT_EQ(box.find("\xc3\x9a"), std::string::npos) << "a corner as the code page's";
+        EXPECT_EQ(box.find("\x1b(0"), std::string::npos) << "the line-drawing set";
+        t.type("\x03");
+        ASSERT_TRUE(t.wait_exit().has_value());
+    }
 }
 
 } // namespace
