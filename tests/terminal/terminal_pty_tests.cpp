@@ -11,7 +11,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <regex>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -113,6 +115,64 @@ TEST(TerminalSignals, the_close_signals_end_the_game_while_the_terminal_does_not
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
         EXPECT_TRUE(t.wait_mode(false));
     }
+}
+
+// Stops the terminal's output (as a stopped emulator or a stalled link does) and has the game
+// write to it: Ctrl+L, a whole new screen, until the game takes no more keys, held in its write
+// (the keys typed since then wait unread). False if it never is.
+bool hold_game_writing(PtySession& t) {
+    t.stop_output(true);
+    for (int i = 0; i < 300; ++i) {
+        t.type("\x0c");
+        if (wait_until([&] { return t.unread_input() >= 3; }, std::chrono::milliseconds(100)))
+            return true;
+    }
+    return false;
+}
+
+// Whatever ends the game while its terminal is not being read, the terminal gets back its main
+// screen and its cursor once it reads again within a moment, as well as its settings.
+void end_while_unread(int sig) {
+    SCOPED_TRACE(strsignal(sig));
+    PtySession t(play(), {});
+    ASSERT_TRUE(at_title(t));
+    ASSERT_TRUE(hold_game_writing(t)) << "the game never waited for the terminal";
+    kill(t.program(), sig);
+    // The terminal goes on not reading for a quarter of a second (the game may wait a second).
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    t.stop_output(false);
+    const std::optional<int> status = t.wait_exit(10000);
+    ASSERT_TRUE(status.has_value()) << "still running 10 s after the signal";
+    const bool orderly = sig == SIGTERM || sig == SIGHUP || sig == SIGINT;
+    if (orderly) {
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    } else {
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << *status;
+    }
+    EXPECT_TRUE(given_back(t));
+    const std::string& out = t.output();
+    const size_t hidden = out.rfind("\x1b[?25l"), shown = out.rfind("\x1b[?25h");
+    EXPECT_TRUE(shown != std::string::npos && (hidden == std::string::npos || shown > hidden))
+        << "the cursor is left hidden";
+}
+
+struct NoCoreDumps : ::testing::Test {
+    void SetUp() override {
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+    }
+};
+
+TEST_F(NoCoreDumps, every_ending_signal_gives_back_a_terminal_that_is_not_being_read) {
+    for (int sig : {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM,
+                    SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGSTKFLT, SIGPWR,
+                    SIGSEGV,   SIGBUS,  SIGILL,  SIGFPE,  SIGABRT, SIGTRAP,   SIGSYS})
+        end_while_unread(sig);
+}
+
+TEST_F(NoCoreDumps, every_real_time_signal_gives_back_a_terminal_that_is_not_being_read) {
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        end_while_unread(sig);
 }
 
 // A system shutting down does not wait for a player to answer an error box.
