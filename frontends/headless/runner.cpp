@@ -11,6 +11,7 @@
 #include "frontends/headless/runner.h"
 
 #include "base/flags.h"
+#include "base/os.h"
 #include "base/platform_virtual.h"
 #include "errors/errors.h"
 #include "input/keys.h"
@@ -25,10 +26,10 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -406,7 +407,7 @@ void HeadlessRun::exit_process(int code) {
                      std::strerror(write_error));
         code = 2;
     }
-    if (!in_process_) _exit(code);
+    if (!in_process_) std::_Exit(code);
     throw ProcessExit{code};
 }
 
@@ -417,8 +418,7 @@ void HeadlessRun::park_forever() {
         changed_.notify_all();
     }
     if (in_process_) throw ThreadParked{};
-    for (;;)
-        pause();
+    os_sleep_forever();
 }
 
 // ---- the transcript ----
