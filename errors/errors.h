@@ -12,7 +12,7 @@ using ErrorCode = int32_t;
 struct ErrorState {
     // The error raised and not yet reported (0: none). Writer: err_raise / err_report.
     std::atomic<ErrorCode> pending{0};
-    // The statement number given to the check that reports the error (0 inside host_delay).
+    // The statement number given to the check that reports the error (0 inside statement_delay).
     std::atomic<uint32_t> statement{0};
     // How many error boxes are open and waiting for the player. Writer: err_raise / err_report.
     // Reader: the shutdown, which a termination signal does not hold up for an absent player.

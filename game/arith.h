@@ -3,6 +3,7 @@
 // Every field read inside an expression goes through R(), so that the whole expression is
 // evaluated in long double and rounded to float only where it is stored. Constants with a
 // fraction are passed through R() as the double (0.67) or float (0.2f) they are written as.
+// The game divides only in floating point, where a zero divisor gives an infinity, not a fault.
 #pragma once
 
 #include "errors/errors.h"
@@ -13,6 +14,7 @@
 
 using Real = long double;
 
+// R(x): x as a Real, so the expression around it runs in extended precision; it rounds nothing.
 constexpr Real R(double v) {
     return v;
 }
@@ -22,7 +24,8 @@ inline Real rnd() {
     return rnd_next(1.0f, 1);
 }
 
-// The game's rounding down: the largest whole number not above x.
+// The game's rounding down: the largest whole number not above x (a floor, not a cast to int:
+// INT(-0.5) is -1, and the result stays a Real).
 inline Real INT(Real x) {
     return floorl(x);
 }

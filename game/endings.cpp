@@ -2,11 +2,11 @@
 // arrival at the Yukon, then the play-again question that restarts the program or ends it.
 // pause_briefly and ask_yes_no are the small routines the endings share with other units.
 #include "game/arith.h"
-#include "game/print.h"
-#include "game/protocol.h"
+#include "game/game_lines.h"
+#include "game/game_print.h"
 #include "game/routines.h"
 #include "runtime/program.h"
-#include "screen/print.h"
+#include "screen/text_print.h"
 #include "screen/text_screen.h"
 #include "values/random.h"
 #include "values/string_functions.h"
@@ -112,7 +112,7 @@ void play_again(GameState& g) {
     end_statement();
     txt_cls(0, 0, 0);
     end_statement();
-    host_end_program();
+    program_end();
 }
 } // namespace
 

@@ -1,8 +1,8 @@
 // One of sixteen events every turn: random_event draws, choose_event finds the event against
 // the cumulative thresholds, run_event plays it. Events 8, 11 and 13 are the longer ones.
 #include "game/arith.h"
-#include "game/print.h"
-#include "game/protocol.h"
+#include "game/game_lines.h"
+#include "game/game_print.h"
 #include "game/routines.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The program: one game after another, each from the title to its ending.
 #include "game/game.h"
 
-#include "game/protocol.h"
+#include "game/game_lines.h"
 #include "game/routines.h"
 
 void game_main() {

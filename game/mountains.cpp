@@ -1,8 +1,8 @@
 // Past 975 miles: cross_mountains with rugged country, the South Pass, the second pass and the
 // blizzard; fall_ill, the one outcome of every illness.
 #include "game/arith.h"
-#include "game/print.h"
-#include "game/protocol.h"
+#include "game/game_lines.h"
+#include "game/game_print.h"
 #include "game/routines.h"
 
 namespace {

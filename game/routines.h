@@ -1,10 +1,10 @@
 // The game's routines, each a plain function over GameState, grouped by the unit that holds
 // them. Routines that the game calls through GOSUB take GameState& so that gosub() can call
-// them; the jumps into the endings leave them by GameJump (protocol.h).
+// them; the jumps into the endings leave them by GameJump (game_lines.h).
 #pragma once
 
+#include "game/game_lines.h"
 #include "game/game_state.h"
-#include "game/protocol.h"
 
 // game_state.cpp: loading the four tables from the data block.
 void read_words_and_dates(GameState& g);

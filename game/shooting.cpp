@@ -1,8 +1,8 @@
 // Every gunfight is a typing test: shooting_test times the typed word with the wall clock;
 // go_hunting turns the result into food and spent bullets.
 #include "game/arith.h"
-#include "game/print.h"
-#include "game/protocol.h"
+#include "game/game_lines.h"
+#include "game/game_print.h"
 #include "game/routines.h"
 #include "input/num_parse.h"
 #include "values/string_functions.h"

@@ -1,8 +1,8 @@
 // The trek in turns of two weeks: turn_loop with its status_report, then the routines only the
 // turn uses, in call order: print_inventory, choose_action, visit_fort, choose_eating.
 #include "game/arith.h"
-#include "game/print.h"
-#include "game/protocol.h"
+#include "game/game_lines.h"
+#include "game/game_print.h"
 #include "game/routines.h"
 
 void turn_loop(GameState& g) {

@@ -1,8 +1,8 @@
 // A band of the dead on the trail: whether it comes, how it looks, the player's tactic, what
 // it really was, and the losses, up to the massacre when the bullets run out.
 #include "game/arith.h"
-#include "game/print.h"
-#include "game/protocol.h"
+#include "game/game_lines.h"
+#include "game/game_print.h"
 #include "game/routines.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "errors/errors.h"
 #include "input/keys.h"
 #include "screen/display_watch.h"
-#include "screen/print.h"
+#include "screen/text_print.h"
 #include "screen/text_screen.h"
 #include "values/rt_string.h"
 
@@ -22,14 +22,24 @@ InputVarList vars;
 
 // What a front end may ask from another thread while a line is read.
 struct LineInputActivity {
-    std::atomic<bool> reading{false};
+    std::atomic<LineKind> kind{LineKind::none};
     std::atomic<uint32_t> refused{0};
 };
 LineInputActivity activity;
 
+// A line of numbers when every target is one; a line without targets still takes text.
+LineKind kind_of_line(int count) {
+    if (count == 0) return LineKind::text;
+    for (int i = 1; i <= count; ++i)
+        if (vars[i].type_code & inp_type_string) return LineKind::text;
+    return LineKind::numbers;
+}
+
 struct ReadingLine {
-    ReadingLine() { activity.reading.store(true, std::memory_order_relaxed); }
-    ~ReadingLine() { activity.reading.store(false, std::memory_order_relaxed); }
+    explicit ReadingLine(int count) {
+        activity.kind.store(kind_of_line(count), std::memory_order_relaxed);
+    }
+    ~ReadingLine() { activity.kind.store(LineKind::none, std::memory_order_relaxed); }
 };
 
 constexpr int32_t max_line = 255;
@@ -297,7 +307,11 @@ void finish_input(LineEditor& ed, int finish_line) {
 } // namespace
 
 bool inp_reading_line() {
-    return activity.reading.load(std::memory_order_relaxed);
+    return inp_line_kind() != LineKind::none;
+}
+
+LineKind inp_line_kind() {
+    return activity.kind.load(std::memory_order_relaxed);
 }
 
 uint32_t inp_refused_keys() {
@@ -312,7 +326,7 @@ void inp_read_line(int count, int finish_line) {
     if (err_pending()) return;
     count = std::clamp(count, 0, InputVarList::max_entries);
     LineEditor ed;
-    const ReadingLine reading;
+    const ReadingLine reading(count);
     if (!begin_line(ed, count)) return;
     for (;;) {
         if (!line_is_valid(ed)) {

@@ -35,3 +35,7 @@ void inp_read_line(int count, int finish_line);
 // input has taken back so far because they made the line invalid.
 bool inp_reading_line();
 uint32_t inp_refused_keys();
+// What the line being read takes: none (no line is read), numbers (every target is a number),
+// text (any other line).
+enum class LineKind : uint8_t { none, numbers, text };
+LineKind inp_line_kind();

@@ -3,7 +3,7 @@
 #include "base/flags.h"
 #include "errors/errors.h"
 #include "input/line_input.h"
-#include "screen/print.h"
+#include "screen/text_print.h"
 #include "values/random.h"
 
 void rnd_seed(double seed, int form) {
@@ -11,11 +11,11 @@ void rnd_seed(double seed, int form) {
     if (form == 1 || form == 3) {
         rnd_seed_number(seed, form);
     } else {
-        rnd_seed_ask();
+        inp_ask_seed();
     }
 }
 
-void rnd_seed_ask() {
+void inp_ask_seed() {
     txt_print(rts_from_text("Random-number seed (-32768 to 32767)? "), 0);
     int16_t typed = 0;
     InputVarList& vars = inp_vars();

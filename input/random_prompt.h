@@ -8,4 +8,4 @@ void rnd_seed(double seed, int form);
 
 // The asking form: prints "Random-number seed (-32768 to 32767)? " and reads a signed 16-bit
 // number v with line input; the state becomes v's 16 bits above the current low byte.
-void rnd_seed_ask();
+void inp_ask_seed();

@@ -51,7 +51,7 @@ void print_help(FILE* out) {
                "Road of the Risen 1837, a survival game on an 80x25 text screen.\n"
                "\n"
                "  --window       play in a window on the graphical desktop\n"
-               "  --terminal     play in this terminal (needs 80 columns and 25 rows)\n"
+               "  --terminal     play in this terminal (needs 80 columns and 24 rows)\n"
                "  --plain        play as plain lines of text on standard input and output, for\n"
                "                 screen readers, braille displays, pipes and programs\n"
                "  --ascii        with --plain: ASCII only, look-alikes for the other characters\n"

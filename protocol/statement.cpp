@@ -21,7 +21,7 @@ void statement_check(uint32_t statement) {
     }
 }
 
-void host_delay(double seconds) {
+void statement_delay(double seconds) {
     int64_t start = clock_ms();
     if (err_pending()) return;
     if (!(seconds >= 0 && seconds <= 2147483.647)) {

@@ -12,4 +12,4 @@ void statement_check(uint32_t statement);
 
 // Waits seconds while keeping the program responsive (a check every 9 ms). Negative or above
 // 2 147 483.647 raises error 5.
-void host_delay(double seconds);
+void statement_delay(double seconds);

@@ -2,9 +2,14 @@
 #include "runtime/front_end_platform.h"
 
 #include "base/flags.h"
+#include "input/line_input.h"
 #include "sound/sound.h"
 
 #include <cstdio>
+
+bool front_end_stopping() {
+    return process_flags().stop.load(std::memory_order_relaxed) != 0;
+}
 
 void front_end_request_close() {
     process_flags().exit_request.fetch_or(1, std::memory_order_relaxed);
@@ -12,6 +17,19 @@ void front_end_request_close() {
 
 void front_end_request_termination() {
     process_flags().exit_request.fetch_or(exit_request_terminate | 1, std::memory_order_relaxed);
+}
+
+GameWaitsFor front_end_waits_for() {
+    switch (inp_line_kind()) {
+    case LineKind::none: return GameWaitsFor::key;
+    case LineKind::numbers: return GameWaitsFor::number_line;
+    case LineKind::text: return GameWaitsFor::text_line;
+    }
+    return GameWaitsFor::key;
+}
+
+uint32_t front_end_refused_keys() {
+    return inp_refused_keys();
 }
 
 BoxAnswer FrontEndPlatform::message_box(const std::string& caption, const std::string& text,

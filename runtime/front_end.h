@@ -43,9 +43,21 @@ class FrontEnd {
     virtual void close() {}
 };
 
+// Whether the orderly shutdown has begun (the program thread stops at its next check): a front
+// end's waits give up and answer nothing more. From any thread.
+bool front_end_stopping();
+
 // The close request (the window's close box, a terminal's hang-up): the orderly shutdown.
 void front_end_request_close();
 // The close request of a termination signal (SIGTERM, SIGHUP, SIGINT): the same shutdown, but it
 // does not wait for a player to answer an open error box (a system shutting down must not wait
 // for someone who is not there). Safe in a signal handler.
 void front_end_request_termination();
+
+// What the game waits for now: a key, or a typed line whose fields are all numbers or hold
+// text. A front end that answers in lines, or offers a keyboard to tap, asks before it does.
+enum class GameWaitsFor { key, number_line, text_line };
+GameWaitsFor front_end_waits_for();
+// How many keys the line input has refused so far because they made the line invalid: a front
+// end that sees it grow across a key it typed tells the player that key was not taken.
+uint32_t front_end_refused_keys();

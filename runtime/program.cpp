@@ -1,5 +1,5 @@
-// statement_check, host_delay, the GOSUB stack, the variable arena and program_reset: the
-// services the program thread calls between and inside the game's statements.
+// The GOSUB stack, the variable arena and program_reset: the services the program thread calls
+// between and inside the game's statements.
 #include "runtime/program.h"
 
 #include "base/flags.h"

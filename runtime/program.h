@@ -11,7 +11,7 @@
 #include <vector>
 
 // The game's END: "Press any key to continue" on the bottom row, then the end of the program.
-[[noreturn]] void host_end_program();
+[[noreturn]] void program_end();
 
 // The GOSUB return stack: 32-bit return points, starting with room for 16 384.
 struct GosubStack {

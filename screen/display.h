@@ -31,7 +31,7 @@ struct DisplaySnapshot {
 
     TextCell at(int x, int y) const { return cells[static_cast<size_t>(y) * width + x]; }
     // Whether the character of cell shows now (false: only its background).
-    bool shows_character(TextCell cell) const { return !((cell.attr & 0x80) && blink_on); }
+    bool shows_character(TextCell cell) const { return text_cell_shows_character(cell, blink_on); }
     // Whether the cursor is drawn now.
     bool cursor_drawn() const { return cursor_visible && blink_on; }
 };

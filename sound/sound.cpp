@@ -359,7 +359,7 @@ void snd_stream_write_tone(ToneBuffer& buffer, int64_t bytes, bool wait) {
     if (wait) {
         const int64_t t = frames * 1000 / snd_rate;
         const int64_t w = static_cast<int64_t>(static_cast<double>(t) * 0.95) - 250;
-        if (w > 0) host_delay(static_cast<double>(w + backlog) / 1000);
+        if (w > 0) statement_delay(static_cast<double>(w + backlog) / 1000);
     }
 }
 

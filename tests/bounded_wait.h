@@ -46,3 +46,15 @@ class BoundedThread {
   private:
     std::future<void> done_;
 };
+
+// Polls condition until it holds (true), or until the limit has passed (false): for a state
+// that another process reaches in its own time, such as bytes arriving on a terminal.
+template <class F>
+bool wait_until(F condition, std::chrono::milliseconds limit = bounded_wait_limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}

@@ -3,7 +3,6 @@
 // page's events meet the window thread in one queue; a box meets the page in one record.
 #include "frontends/browser/browser_front_end.h"
 
-#include "base/flags.h"
 #include "frontends/browser/browser_keys.h"
 #include "input/keys.h"
 #include "runtime/box_rules.h"

@@ -10,7 +10,6 @@
 // carries it out, so virtual sleeps never make it spin.
 #include "frontends/headless/runner.h"
 
-#include "base/flags.h"
 #include "base/os.h"
 #include "base/platform_virtual.h"
 #include "errors/errors.h"
@@ -239,7 +238,7 @@ void HeadlessRun::deliver() {
     if (closing_) {
         // The program must not run on past the close: its time passes until the host cycle has
         // taken the request and the host has asked it to stop, then it stops at its next check.
-        while (!process_flags().stop.load(std::memory_order_relaxed))
+        while (!front_end_stopping())
             platform_.sleep_ms(host_cycle_ms);
         return;
     }
@@ -335,8 +334,7 @@ void HeadlessRun::on_sleep() {
     // The shutdown has been asked for: the program waits for the host's stop instead of
     // spinning through its sleeps.
     std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait_for(hold, std::chrono::milliseconds(1),
-                      [] { return process_flags().stop.load(std::memory_order_relaxed) != 0; });
+    changed_.wait_for(hold, std::chrono::milliseconds(1), [] { return front_end_stopping(); });
 }
 
 // Every cycle due by now_ms, in order, as the host thread would have run them while the

@@ -1,13 +1,13 @@
 #include "frontends/plain/plain_front_end.h"
 
-#include "base/flags.h"
 #include "base/platform.h"
 #include "input/keys.h"
-#include "input/line_input.h"
+#include "runtime/box_rules.h"
 #include "screen/display.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,35 +17,8 @@
 
 namespace {
 
-// The shown page as the reader would see it.
-PlainScreen take_screen() {
-    PlainScreen screen;
-    const DisplayChanges changes = display_changes();
-    screen.clears = changes.clears;
-    screen.scroll_top = changes.scroll_top;
-    screen.scroll_bottom = changes.scroll_bottom;
-    screen.scroll_regions = changes.scroll_regions;
-    screen.scroll_lines = changes.scroll_lines;
-    DisplaySnapshot page;
-    if (!display_snapshot(page)) return screen;
-    screen.rows.resize(page.height);
-    for (int y = 0; y < page.height; ++y) {
-        std::string& codes = screen.rows[y];
-        codes.resize(page.width);
-        for (int x = 0; x < page.width; ++x)
-            codes[x] = static_cast<char>(page.at(x, y).code);
-    }
-    screen.cursor_row = page.cursor_y;
-    screen.cursor_col = page.cursor_x;
-    return screen;
-}
-
 void read_hook(void* front_end) {
     static_cast<PlainFrontEnd*>(front_end)->on_read();
-}
-
-bool stopping() {
-    return process_flags().stop.load(std::memory_order_relaxed) != 0;
 }
 
 } // namespace
@@ -58,7 +31,13 @@ bool PlainFrontEnd::open() {
     }
     wake_read_ = pipe_fds[0];
     wake_write_ = pipe_fds[1];
-    echoed_ = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    // A terminal in its line mode echoes the answer with its line end, on the terminal itself:
+    // one written here too would show as a blank line even when the output goes through a pipe
+    // (tee) to the terminal.
+    from_terminal_ = isatty(STDIN_FILENO);
+    termios modes{};
+    echoed_ = from_terminal_ && tcgetattr(STDIN_FILENO, &modes) == 0 && (modes.c_lflag & ECHO) &&
+              (modes.c_lflag & ICANON);
     // A reader that went away (the end of a pipe closed) is told by the failed write instead:
     // it ends the game in order, as a closed terminal does.
     std::signal(SIGPIPE, SIG_IGN);
@@ -69,34 +48,29 @@ bool PlainFrontEnd::open() {
 // ---- the program thread's side ----
 
 void PlainFrontEnd::on_read() {
+    // The read-tracking fields of feed_ are this thread's alone; the lock guards the rest.
     if (!kbd_queue_empty()) {
-        previous_read_empty_ = false;
+        feed_read(feed_, false);
         return;
     }
     std::unique_lock<std::mutex> hold(lock_);
-    if (check_refusal_) {
-        // The key typed at the read before has been handled by now.
-        check_refusal_ = false;
-        if (inp_refused_keys() != refused_mark_) refused_.push_back(last_typed_);
-    }
     if (!keys_.empty()) {
+        // Still notes a refusal of the key typed at the read before.
+        feed_read(feed_, true);
         type_next_key(hold);
         return;
     }
-    // The game waits when it reads an empty queue twice in a row; a loop that only drains the
-    // queue reads it empty once and goes on. The very first read takes a line typed ahead at
-    // once, as the other front ends queue keys typed before the start.
-    const bool waits = !read_before_ || previous_read_empty_;
-    read_before_ = true;
-    previous_read_empty_ = true;
+    // The very first read takes a line typed ahead at once, as the other front ends queue keys
+    // typed before the start.
+    const bool waits = feed_read(feed_, true);
     if (!waits || phase_ != Phase::idle || input_closed_ || closing_) return;
-    posted_ = take_screen();
-    wait_ = inp_reading_line() ? PlainWait::line : PlainWait::key;
+    posted_ = feed_take_screen();
+    wait_ = front_end_waits_for() == GameWaitsFor::key ? PlainWait::key : PlainWait::line;
     phase_ = Phase::posted;
     changed_.notify_all();
     // A line already there is typed from this very read on, so that the game sees the same
     // reads whether the answer was typed ahead or not.
-    while (phase_ == Phase::posted && !closing_ && !stopping())
+    while (phase_ == Phase::posted && !closing_ && !front_end_stopping())
         changed_.wait_for(hold, std::chrono::milliseconds(50));
     if (!keys_.empty()) type_next_key(hold);
 }
@@ -104,13 +78,9 @@ void PlainFrontEnd::on_read() {
 void PlainFrontEnd::type_next_key(std::unique_lock<std::mutex>&) {
     const uint32_t code = keys_.front();
     keys_.pop_front();
-    last_typed_ = code;
-    check_refusal_ = inp_reading_line();
-    refused_mark_ = inp_refused_keys();
-    // The answer's last key: the reader has what the screen now shows, its answer included.
-    if (keys_.empty()) reader_has_ = take_screen();
+    feed_key_typed(feed_, code);
+    if (keys_.empty()) feed_answer_taken(feed_, feed_take_screen());
     key_type(code);
-    previous_read_empty_ = false;
     if (code == key_pause && keys_.empty()) {
         pause_owed_ = true;
         changed_.notify_all();
@@ -141,13 +111,9 @@ void PlainFrontEnd::run() {
 }
 
 void PlainFrontEnd::answer_wait(std::unique_lock<std::mutex>& hold) {
-    std::string text = plain_refused_note(refused_, ascii_);
-    if (!text.empty()) text += "\n";
-    refused_.clear();
-    text += plain_render(plain_update(reader_has_, posted_), ascii_);
-    reader_has_ = posted_;
+    const std::string text = feed_wait(feed_, posted_);
     const PlainWait wait = wait_;
-    const std::string question = plain_text(plain_update(PlainScreen{}, posted_).question, ascii_);
+    const std::string question = feed_question(posted_, ascii_);
     hold.unlock();
     put(text);
     std::string line;
@@ -170,6 +136,7 @@ void PlainFrontEnd::answer_wait(std::unique_lock<std::mutex>& hold) {
     changed_.notify_all();
     hold.unlock();
     answered();
+    if (line_cut_ && wait == PlainWait::line) put(std::string(plain_cut_note) + "\n");
     hold.lock();
 }
 
@@ -187,7 +154,7 @@ void PlainFrontEnd::answer_pause(std::unique_lock<std::mutex>& hold) {
         input_ended(hold);
         return;
     }
-    if (process_flags().pause.load(std::memory_order_relaxed) & 1) key_type(key_enter);
+    if (display_paused()) key_type(key_enter);
     phase_ = Phase::idle;
     hold.unlock();
     answered();
@@ -197,13 +164,7 @@ void PlainFrontEnd::answer_pause(std::unique_lock<std::mutex>& hold) {
 void PlainFrontEnd::answer_box(std::unique_lock<std::mutex>& hold) {
     box_pending_.store(false);
     BoxRequest& box = *box_;
-    PlainUpdate update = plain_update(reader_has_, box.screen);
-    reader_has_ = box.screen;
-    if (!update.question.empty() && update.question_new) update.lines.push_back(update.question);
-    update.question.clear();
-    // The box's own text is the program's, in ASCII.
-    const std::string text =
-        plain_render(update, ascii_) + plain_box_text(box.caption, box.text, box.buttons);
+    const std::string text = feed_box(feed_, box.screen, box.caption, box.text, box.buttons);
     hold.unlock();
     put(text);
     for (;;) {
@@ -213,23 +174,23 @@ void PlainFrontEnd::answer_box(std::unique_lock<std::mutex>& hold) {
         if (got == Got::end) {
             hold.lock();
             // No one is there to answer: the answer that ends the game.
-            box.answer = box.buttons == BoxButtons::ok ? BoxAnswer::ok : BoxAnswer::no;
+            box.answer = box_ending_answer(box.buttons);
             changed_.notify_all();
             input_ended(hold);
             return;
         }
         answered();
         const uint32_t key = plain_line_keys(line, PlainWait::key).front();
-        // Ctrl+Break ends the game at once, even from a box that holds the program.
-        if (key == key_break) platform().exit_process(0);
-        const BoxAnswer answer = plain_box_answer(line, box.buttons);
+        // Ctrl+Break ends the game, even from a box that holds the program.
+        const BoxAnswer answer =
+            key == key_break ? box_ending_answer(box.buttons) : plain_box_answer(line, box.buttons);
         if (answer != BoxAnswer::failed) {
             hold.lock();
             box.answer = answer;
             changed_.notify_all();
             return;
         }
-        put(plain_refused_note({key}, ascii_) + plain_box_question(box.buttons));
+        put(feed_refused_note({key}, ascii_) + feed_box_question(box.buttons));
     }
 }
 
@@ -258,24 +219,18 @@ PlainFrontEnd::Got PlainFrontEnd::take_answer(std::string& line, const std::stri
 }
 
 // The next line of standard input, without its line end. With wait false only a line already
-// there (or the end) is taken.
+// there (or the end) is taken. Reads only once the last read is used up, so that what waits here
+// is one read and one line at most, however long the stream's lines are.
 PlainFrontEnd::Got PlainFrontEnd::take_line(std::string& line, bool wait) {
     for (;;) {
         if (box_pending_.load()) return Got::box;
-        const size_t end = input_.find('\n');
-        if (end != std::string::npos) {
-            line = input_.substr(0, end);
-            input_.erase(0, end + 1);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
+        PlainLineReader::Line taken;
+        if (input_.take(taken)) {
+            line = from_terminal_ ? plain_terminal_line(taken.text) : std::move(taken.text);
+            line_cut_ = taken.cut;
             return Got::line;
         }
-        if (input_eof_) {
-            if (input_.empty()) return Got::end;
-            // A last line without its line end is still a line.
-            line.swap(input_);
-            input_.clear();
-            return Got::line;
-        }
+        if (input_.ended()) return Got::end;
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_read_, POLLIN, 0}};
         const int ready = poll(fds, 2, wait ? -1 : 0);
         if (ready < 0 && errno == EINTR) continue;
@@ -295,10 +250,10 @@ PlainFrontEnd::Got PlainFrontEnd::take_line(std::string& line, bool wait) {
         const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) {
-            input_eof_ = true;
+            input_.end();
             continue;
         }
-        input_.append(bytes, static_cast<size_t>(n));
+        input_.give(bytes, static_cast<size_t>(n));
     }
 }
 
@@ -332,7 +287,7 @@ void PlainFrontEnd::answered() {
 
 BoxAnswer PlainFrontEnd::message_box(const std::string& caption, const std::string& text,
                                      BoxButtons buttons) {
-    BoxRequest request{caption, text, buttons, take_screen(), std::nullopt};
+    BoxRequest request{caption, text, buttons, feed_take_screen(), std::nullopt};
     std::unique_lock<std::mutex> hold(lock_);
     if (!running_.load() || input_closed_ || closing_) return BoxAnswer::failed;
     changed_.wait(hold, [&] { return box_ == nullptr || closing_; });
@@ -351,22 +306,19 @@ BoxAnswer PlainFrontEnd::message_box(const std::string& caption, const std::stri
 
 void PlainFrontEnd::close() {
     if (closed_.exchange(true)) return;
-    PlainScreen now = take_screen();
-    PlainUpdate update;
+    const FeedScreen now = feed_take_screen();
+    std::string text;
     {
         std::lock_guard<std::mutex> hold(lock_);
         closing_ = true;
         changed_.notify_all();
-        update = plain_update(reader_has_, now);
+        // The game's last words, if it wrote any after its last wait, and the last line ended.
+        text = feed_end(feed_, now);
     }
     if (wake_write_ >= 0) {
         ssize_t ignored = write(wake_write_, "c", 1);
         (void)ignored;
     }
-    // The game's last words, if it wrote any after its last wait, and the last line ended.
-    if (!update.question.empty() && update.question_new) update.lines.push_back(update.question);
-    update.question.clear();
-    std::string text = plain_render(update, ascii_);
     // Not while run() is stuck writing to a reader that has stopped reading.
     std::unique_lock<std::mutex> out(output_lock_, std::try_to_lock);
     if (!out.owns_lock()) return;

@@ -9,8 +9,10 @@
 // of the streams. message_box hands its box to run() and waits for the answer.
 #pragma once
 
+#include "frontends/plain/plain_input.h"
 #include "frontends/plain/plain_text.h"
 #include "runtime/front_end.h"
+#include "runtime/text_feed.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -23,7 +25,7 @@ class PlainFrontEnd : public FrontEnd {
   public:
     // ascii: ASCII look-alikes for the characters outside ASCII (braille displays, old
     // terminals).
-    explicit PlainFrontEnd(bool ascii) : ascii_(ascii) {}
+    explicit PlainFrontEnd(bool ascii) : ascii_(ascii) { feed_.ascii = ascii; }
     bool open() override;
     FrontEndDraws draws() const override { return FrontEndDraws::cells; }
     void run() override;
@@ -45,7 +47,7 @@ class PlainFrontEnd : public FrontEnd {
     struct BoxRequest {
         std::string caption, text;
         BoxButtons buttons;
-        PlainScreen screen;
+        FeedScreen screen;
         std::optional<BoxAnswer> answer;
     };
     // What a look at standard input found; box: a box came in from another thread meanwhile.
@@ -66,31 +68,25 @@ class PlainFrontEnd : public FrontEnd {
     bool echoed_ = false;
     int wake_read_ = -1, wake_write_ = -1;
 
-    // Standard input not yet taken as lines (run() alone).
-    std::string input_;
-    bool input_eof_ = false;
+    // Standard input not yet taken as lines (run() alone); whether the line last taken was cut.
+    PlainLineReader input_;
+    bool line_cut_ = false;
+    // Standard input is a terminal: its lines may hold the escape sequences of keys.
+    bool from_terminal_ = false;
 
     std::mutex lock_;
     std::condition_variable changed_;
     Phase phase_ = Phase::idle;
     PlainWait wait_ = PlainWait::line;
-    PlainScreen posted_;
-    // What the reader has: the screen as it was written, or as the answer's last key met it.
-    PlainScreen reader_has_;
+    FeedScreen posted_;
+    // What the reader has, and the program thread's reads (feed_read: the hook's own).
+    TextFeed feed_;
     std::deque<uint32_t> keys_;
-    std::vector<uint32_t> refused_;
     bool pause_owed_ = false;
     bool input_closed_ = false;
     BoxRequest* box_ = nullptr;
     std::atomic<bool> box_pending_{false};
     bool closing_ = false;
-
-    // The hook's own (program thread).
-    bool read_before_ = false;
-    bool previous_read_empty_ = false;
-    bool check_refusal_ = false;
-    uint32_t refused_mark_ = 0;
-    uint32_t last_typed_ = 0;
 
     // Writing: the last line written is not ended yet.
     std::mutex output_lock_;

@@ -15,12 +15,10 @@
 bool TerminalFrontEnd::answer_box(const TerminalKey& key) {
     std::lock_guard<std::mutex> hold(box_lock_);
     if (box_ == nullptr) return false;
-    if (key.code == key_break) {
-        // Ctrl+C ends the game at once, even from a box that holds the program.
-        platform().exit_process(0);
-    }
     if (!box_->answer) {
-        const BoxAnswer answer = terminal_box_answer(key, box_->buttons);
+        // Ctrl+C ends the game, even from a box that holds the program.
+        const BoxAnswer answer = key.code == key_break ? box_ending_answer(box_->buttons)
+                                                       : terminal_box_answer(key, box_->buttons);
         if (answer != BoxAnswer::failed) {
             box_->answer = answer;
             box_answered_.notify_all();
@@ -41,7 +39,7 @@ void TerminalFrontEnd::draw_box() {
     const int width = static_cast<int>(inner) + 4;
     const int height = static_cast<int>(lines.size()) + 5;
     const int left = std::max(0, (needed_columns - width) / 2);
-    const int top = std::max(0, (needed_rows - height) / 2);
+    const int top = std::max(0, (std::min(LINES, screen_rows) - height) / 2);
     // White on blue, the bright frame in the game's colours.
     const TerminalColour body = terminal_colour(0x1F, colours_);
     attr_t a = colours_ > 0 ? COLOR_PAIR(body.pair) : A_REVERSE;

@@ -17,12 +17,17 @@ void TerminalFrontEnd::draw() {
         erase();
         shown_ = TerminalFrame{};
     }
-    if (COLS < needed_columns || LINES < needed_rows) {
+    if (too_small()) {
         draw_too_small();
         return;
     }
     const TerminalFrame& f = pending_;
     const int rows = std::min(f.height, LINES), columns = std::min(f.width, COLS);
+    const int top = first_row_shown(rows);
+    if (top != top_) {
+        top_ = top;
+        shown_ = TerminalFrame{};
+    }
     draw_cells(rows, columns);
     shown_ = f;
     redraw_all_ = false;
@@ -36,6 +41,21 @@ void TerminalFrontEnd::draw() {
     }
     place_cursor(rows, columns);
     refresh();
+}
+
+// A terminal one row short of the screen (80x24, the usual default) shows all rows but the last,
+// and all but the first while the last matters: while the cursor is there, or it holds text
+// (the last row is blank on nearly every screen; it holds text mostly for a closing question).
+int TerminalFrontEnd::first_row_shown(int rows) const {
+    const TerminalFrame& f = pending_;
+    if (rows >= f.height) return 0;
+    const int last = f.height - 1;
+    if (f.cursor_y == last) return f.height - rows;
+    for (int x = 0; x < f.width; ++x) {
+        const TextCell cell = f.cells[static_cast<size_t>(last) * f.width + x];
+        if ((cell.code != 0 && cell.code != ' ') || (cell.attr & 0x70) != 0) return f.height - rows;
+    }
+    return 0;
 }
 
 // Whether there is anything to draw; the newest frame becomes the pending one.
@@ -58,7 +78,7 @@ bool TerminalFrontEnd::take_frame() {
 void TerminalFrontEnd::draw_too_small() {
     erase();
     const char* line1 = "Please make the terminal at least";
-    const char* line2 = "80 columns wide and 25 rows high.";
+    const char* line2 = "80 columns wide and 24 rows high.";
     const int y = std::max(0, LINES / 2 - 1);
     for (int i = 0; i < 2; ++i) {
         const char* line = i == 0 ? line1 : line2;
@@ -77,11 +97,11 @@ void TerminalFrontEnd::draw_cells(int rows, int columns) {
     const bool same_shape = shown_.width == f.width && shown_.height == f.height;
     for (int y = 0; y < rows; ++y) {
         for (int x = 0; x < columns; ++x) {
-            const size_t i = static_cast<size_t>(y) * f.width + x;
+            const size_t i = static_cast<size_t>(y + top_) * f.width + x;
             const TextCell cell = f.cells[i];
-            const bool hidden = (cell.attr & 0x80) && f.blink_hidden;
+            const bool hidden = !text_cell_shows_character(cell, f.blink_hidden);
             if (same_shape && !box_shown_ && shown_.cells[i] == cell &&
-                !((cell.attr & 0x80) && shown_.blink_hidden != f.blink_hidden))
+                !(text_cell_blinks(cell) && shown_.blink_hidden != f.blink_hidden))
                 continue;
             const TerminalColour c = terminal_colour(cell.attr, colours_);
             attr_t a = A_NORMAL;
@@ -100,10 +120,10 @@ void TerminalFrontEnd::draw_cells(int rows, int columns) {
 
 void TerminalFrontEnd::place_cursor(int rows, int columns) {
     const TerminalFrame& f = pending_;
-    if (!box_shown_ && f.cursor_x >= 0 && f.cursor_x < columns && f.cursor_y >= 0 &&
-        f.cursor_y < rows) {
+    const int y = f.cursor_y - top_;
+    if (!box_shown_ && f.cursor_x >= 0 && f.cursor_x < columns && y >= 0 && y < rows) {
         curs_set(1);
-        move(f.cursor_y, f.cursor_x);
+        move(y, f.cursor_x);
     } else {
         curs_set(0);
     }

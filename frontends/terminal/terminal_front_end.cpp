@@ -4,8 +4,8 @@
 
 #include "frontends/terminal/terminal_terminfo.h"
 
-#include "base/flags.h"
 #include "input/keys.h"
+#include "runtime/box_rules.h"
 #include "screen/display_watch.h"
 
 #include <curses.h>
@@ -248,7 +248,7 @@ void TerminalFrontEnd::present() {
     }
     bool blinking = false;
     for (const TextCell cell : f.cells)
-        blinking |= (cell.attr & 0x80) != 0;
+        blinking |= text_cell_blinks(cell);
     // The one blink phase of every front end; the terminal's own cursor does not blink with it.
     const bool blink_hidden = blinking && snapshot_.blink_on;
     const int cursor_x = snapshot_.cursor_visible ? snapshot_.cursor_x : -1;
@@ -290,6 +290,7 @@ void TerminalFrontEnd::run() {
                 press(k);
         }
         draw();
+        press_held_keys();
     }
     running_.store(false);
 }
@@ -321,16 +322,32 @@ void TerminalFrontEnd::hang_up() {
     front_end_request_close();
     std::lock_guard<std::mutex> hold(box_lock_);
     if (box_ && !box_->answer) {
-        box_->answer = box_->buttons == BoxButtons::ok ? BoxAnswer::ok : BoxAnswer::no;
+        box_->answer = box_ending_answer(box_->buttons);
         box_answered_.notify_all();
     }
 }
 
+bool TerminalFrontEnd::too_small() const {
+    return COLS < needed_columns || LINES < needed_rows;
+}
+
 void TerminalFrontEnd::press(const TerminalKey& key) {
-    // Nothing typed blind while the screen asks for a larger terminal, but Ctrl+C.
-    if ((COLS < needed_columns || LINES < needed_rows) && key.code != key_break) return;
+    // While the screen asks for a larger terminal the keys wait (but Ctrl+C), so that the game
+    // does not go on unseen; they are the game's once it shows again.
+    if (too_small() && key.code != key_break) {
+        if (held_keys_.size() < most_keys_held) held_keys_.push_back(key);
+        return;
+    }
     if (answer_box(key)) return;
     terminal_key_press(key);
+}
+
+void TerminalFrontEnd::press_held_keys() {
+    if (held_keys_.empty() || too_small()) return;
+    std::vector<TerminalKey> keys;
+    keys.swap(held_keys_);
+    for (const TerminalKey& k : keys)
+        press(k);
 }
 
 // Ctrl+Z: the terminal back in curses' own orderly way, then the stop.

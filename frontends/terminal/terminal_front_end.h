@@ -41,7 +41,12 @@ class TerminalFrontEnd : public FrontEnd {
     void close() override;
 
   private:
-    static constexpr int needed_columns = 80, needed_rows = 25;
+    // The game's screen, and the smallest terminal it plays in (one row short: see
+    // first_row_shown).
+    static constexpr int screen_rows = 25;
+    static constexpr int needed_columns = 80, needed_rows = 24;
+    // Keys typed while the terminal is too small wait, at most this many, until it is not.
+    static constexpr size_t most_keys_held = 4096;
 
     struct BoxRequest {
         std::string caption, text;
@@ -52,6 +57,7 @@ class TerminalFrontEnd : public FrontEnd {
     void wake();
     void take_input();
     void press(const TerminalKey& key);
+    void press_held_keys();
     bool answer_box(const TerminalKey& key);
     void suspend();
     void resume();
@@ -60,6 +66,8 @@ class TerminalFrontEnd : public FrontEnd {
     void follow_resize();
     void draw();
     bool take_frame();
+    bool too_small() const;
+    int first_row_shown(int rows) const;
     void draw_too_small();
     void draw_cells(int rows, int columns);
     void place_cursor(int rows, int columns);
@@ -83,6 +91,9 @@ class TerminalFrontEnd : public FrontEnd {
     // The frame run() draws next.
     TerminalFrame pending_;
     bool redraw_all_ = true;
+    // The frame's row shown on the terminal's first row.
+    int top_ = 0;
+    std::vector<TerminalKey> held_keys_;
 
     std::mutex box_lock_;
     std::condition_variable box_answered_;

@@ -9,7 +9,7 @@
 #include "frontends/window/window.h"
 
 #include "base/platform.h"
-#include "frontends/window/window_rooms.h"
+#include "frontends/window/window_internal.h"
 #include "frontends/window/x11.h"
 #include "frontends/window/x11_key_watcher.h"
 

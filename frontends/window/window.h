@@ -53,7 +53,7 @@ uint32_t window_special_key(int code);
 // Sends key_up for every Shift, Ctrl and Alt that HeldKeys holds but the keyboard no longer
 // has down (a release that went to another window). Called on focus regain and by the host
 // cycle with the lock keys.
-void host_release_stale_modifiers();
+void window_release_stale_modifiers();
 
 // What the window side keeps; fresh again after window_reset.
 struct WindowState {

@@ -68,5 +68,5 @@ KeyboardState WindowFrontEnd::keyboard_state() {
 }
 
 void WindowFrontEnd::release_stale_modifiers() {
-    host_release_stale_modifiers();
+    window_release_stale_modifiers();
 }

@@ -2,7 +2,7 @@
 // the runtime's key events, and what the key watcher saw handed over before them.
 #include "base/platform.h"
 #include "frontends/window/window.h"
-#include "frontends/window/window_rooms.h"
+#include "frontends/window/window_internal.h"
 #include "frontends/window/x11_key_watcher.h"
 #include "input/keys.h"
 #include "runtime/front_end.h"
@@ -76,7 +76,7 @@ void window_take_watched_events() {
     key_watcher_pump();
     for (const WatchedWindowEvent& e : key_watch_take_window_events())
         on_window_event(window_event_pause_break, static_cast<int>(e.code), e.direction);
-    if (key_watch_take_focus_regained()) host_release_stale_modifiers();
+    if (key_watch_take_focus_regained()) window_release_stale_modifiers();
 }
 
 void window_set_modifier_source(unsigned (*source)()) {
@@ -169,7 +169,7 @@ int on_window_event(int kind, int a, int b) {
     }
 }
 
-void host_release_stale_modifiers() {
+void window_release_stale_modifiers() {
     constexpr uint32_t codes[] = {key_left_shift, key_right_shift, key_left_ctrl,
                                   key_right_ctrl, key_left_alt,    key_right_alt};
     std::lock_guard<std::mutex> hold(modifier_lock);

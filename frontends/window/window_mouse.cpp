@@ -1,7 +1,7 @@
 // The mouse: recorded in the window's state; nothing in this system acts on it but the motion
 // event's hook.
 #include "frontends/window/window.h"
-#include "frontends/window/window_rooms.h"
+#include "frontends/window/window_internal.h"
 
 #include <GL/freeglut.h>
 

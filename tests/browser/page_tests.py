@@ -15,6 +15,7 @@ import re
 import signal
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -48,6 +49,16 @@ def transcript_final(path):
         text = f.read()
     rows = text.split('\n=== final ', 1)[1].split('\n', 1)[1].split('\n=== exit')[0]
     return rows.rstrip('\n')
+
+
+def transcript_cursor(path, number):
+    """The cursor's cell (column, row, from 0) on the runner's screen number."""
+    with open(path, encoding='utf-8') as f:
+        for line in f:
+            parts = line.split()
+            if parts[:3] == ['===', 'screen', str(number)]:
+                return int(parts[6]) - 1, int(parts[4]) - 1
+    raise AssertionError(f'no screen {number} in {path}')
 
 
 def script_lines(path):
@@ -120,7 +131,71 @@ class PageTest(unittest.TestCase):
                 await s.type_text(lines[number - 1] + '\n')
 
 
+def font_glyphs():
+    """The screen's 8 x 16 font as {bits of the cell's 128 pixels: character}, printable ASCII
+    only (what the runner's screens hold)."""
+    path = os.path.join(page_driver.ROOT, 'screen', 'font_8x16.cpp')
+    with open(path, encoding='utf-8') as f:
+        body = f.read().split('= {', 1)[1]
+    bits = [int(b) for b in re.findall(r'\b[01]\b', re.sub(r'//[^\n]*', '', body))]
+    assert len(bits) == 256 * 128, len(bits)
+    glyphs = {}
+    for code in range(126, 31, -1):
+        glyphs[int(''.join(map(str, bits[code * 128:(code + 1) * 128])), 2)] = chr(code)
+    return glyphs
+
+
+def canvas_text(width, height, rgba, skip=()):
+    """The canvas read back as the text it shows: each 8 x 16 cell of two colours matched
+    against the font ('?' where no glyph matches, a space for a cell of one colour); cells in
+    skip read as a space."""
+    glyphs = font_glyphs()
+    rows = []
+    for row in range(height // 16):
+        line = ''
+        for col in range(width // 8):
+            pixels = []
+            for y in range(row * 16, row * 16 + 16):
+                at = (y * width + col * 8) * 4
+                pixels += [rgba[at + x * 4:at + x * 4 + 3] for x in range(8)]
+            colours = set(pixels)
+            if (col, row) in skip or len(colours) == 1:
+                line += ' '
+                continue
+            if len(colours) > 2:
+                line += '?'
+                continue
+            # Either colour may be the glyph's.
+            found = '?'
+            for ink in colours:
+                mask = int(''.join('1' if p == ink else '0' for p in pixels), 2)
+                if mask in glyphs:
+                    found = glyphs[mask]
+                    break
+            line += found
+        rows.append(line.rstrip())
+    return '\n'.join(rows).rstrip('\n')
+
+
 class IsolatedPage(PageTest):
+    def test_a_fresh_load_shows_the_title_before_any_key(self):
+        expected = os.path.join(GOLDEN, SCRIPT + '.expected')
+        title = transcript_screens(expected)[1]
+        cursor = transcript_cursor(expected, 1)
+
+        async def body(s):
+            await self.reach_title(s)
+            # Nothing pressed: the picture of the title is all the canvas has had.
+            deadline = time.monotonic() + 30
+            while True:
+                w, h, pixels = await s.eval(CANVAS_PIXELS)
+                shown = canvas_text(w, h, base64.b64decode(pixels), {cursor})
+                if shown == title or time.monotonic() > deadline:
+                    break
+                await asyncio.sleep(0.5)
+            self.assertEqual(shown, title)
+        self.run_page(body)
+
     def test_outfit_reaches_the_status_report_as_in_the_runner(self):
         async def body(s):
             await self.play_outfit(s)

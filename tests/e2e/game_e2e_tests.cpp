@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "game/routines.h"
-#include "tests/e2e/e2e_harness.h"
 #include "tests/e2e/wave_analysis.h"
 #include "tests/xvfb_fixture.h"
+#include "tools/drive/game_driver.h"
 
 #include <X11/keysym.h>
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "game/routines.h"
-#include "tests/e2e/e2e_harness.h"
 #include "tests/xvfb_fixture.h"
+#include "tools/drive/game_driver.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

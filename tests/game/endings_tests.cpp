@@ -81,7 +81,7 @@ TEST_F(Endings, the_end_prompt_waits_without_a_busy_loop) {
     empty_reads(50);
     press("x");
     const int64_t before = vp.now_ms;
-    ASSERT_TRUE(run_to_program_end([&] { host_end_program(); }));
+    ASSERT_TRUE(run_to_program_end([&] { program_end(); }));
     // The stopping thread's own 16 ms waits come after the key.
     int wakeups = 0;
     for (int ms : vp.sleeps)

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "base/flags.h"
+#include "game/game_lines.h"
 #include "game/game_state.h"
-#include "game/protocol.h"
 #include "game/routines.h"
 #include "input/keys.h"
 #include "runtime/program.h"

@@ -1,6 +1,6 @@
 #include "game_fixture.h"
 
-#include "game/print.h"
+#include "game/game_print.h"
 
 #include <string>
 #include <vector>

@@ -9,7 +9,7 @@
 #include "input/keys.h"
 #include "input/line_input.h"
 #include "runtime/program.h"
-#include "screen/print.h"
+#include "screen/text_print.h"
 #include "screen/text_screen.h"
 #include "sound/sound.h"
 #include "values/rt_string.h"
@@ -113,10 +113,10 @@ void standin_program() {
         } else if (command == "wait") {
             // A second and a half of the program's own time: the host cycles that ran meanwhile.
             const uint32_t before = process_flags().frame_counter.load();
-            host_delay(1.6);
+            statement_delay(1.6);
             say("composed " + std::to_string(process_flags().frame_counter.load() - before), 75);
         } else if (command == "end") {
-            host_end_program();
+            program_end();
         } else if (command == "return") {
             return;
         } else if (command == "complain") {

@@ -8,7 +8,7 @@
 #include "errors/errors.h"
 #include "input/keys.h"
 #include "screen/display_watch.h"
-#include "screen/print.h"
+#include "screen/text_print.h"
 #include "screen/text_screen.h"
 #include "tests/flags_fixture.h"
 
@@ -464,6 +464,35 @@ TEST_F(LineInput, stop_flag_ends_the_wait_at_once_without_restoring) {
     EXPECT_EQ(process_flags().display_switch, 1);
     EXPECT_EQ(txt_write_page()->cursor_visible, 1);
     EXPECT_FALSE(used_all_keys);
+}
+
+TEST_F(LineInput, a_line_of_numbers_or_of_text_is_told_while_it_waits) {
+    float number = 0;
+    RtString* name = rts_new(0, 0);
+    struct Case {
+        const char* name;
+        std::vector<InputVar> targets;
+        LineKind kind;
+    };
+    const Case cases[] = {
+        {"one number", {{inp_type_single, &number}}, LineKind::numbers},
+        {"two numbers",
+         {{inp_type_single, &number}, {inp_type_single, &number}},
+         LineKind::numbers},
+        {"a word", {{inp_type_string, name}}, LineKind::text},
+        {"a number and a word",
+         {{inp_type_single, &number}, {inp_type_string, name}},
+         LineKind::text},
+    };
+    for (const Case& c : cases) {
+        for (size_t i = 0; i < c.targets.size(); ++i)
+            vars[static_cast<int>(i) + 1] = c.targets[i];
+        LineKind seen = LineKind::none;
+        on_wait = [&] { seen = inp_line_kind(); };
+        run(Script().key(enter), static_cast<int>(c.targets.size()));
+        EXPECT_EQ(seen, c.kind) << c.name;
+        EXPECT_EQ(inp_line_kind(), LineKind::none) << c.name;
+    }
 }
 
 TEST_F(LineInput, a_switched_off_display_is_waited_for_once_at_the_end) {

@@ -8,16 +8,23 @@ would: write a line only once the question has been read. One case per run:
   reader-gone         the reader closes the output
   sigterm             SIGTERM at the title and with a box open
   box                 an error box answered, a refused answer first
+  break-box           [Break] in an error box and in a critical one ends the game
   refused             keys a question refuses are reported in words
   keys                single keys by character and by name, an empty line, a drain loop
   pause               [Pause] freezes the program and any line goes on
   bot                 a whole game of random length answered by reading the questions
+  line-ends           CR LF, a lone CR, CR NUL and LF each end one answer, typed ahead and not
+  long-line           an answer far longer than the game takes is cut, said once, and quick
+  from-terminal       input from a terminal, output through a pipe (tee): key sequences are
+                      keys, and the answer's line ends once
 
 Every wait is a condition with a generous limit; every process started is ended.
 """
 
 import argparse
 import os
+import pty
+import termios
 import re
 import select
 import signal
@@ -72,9 +79,19 @@ class Plain:
                               f"{self.since_answer()!r}")
         return self.since_answer()
 
-    def answer(self, line):
+    def answer(self, line, end="\n"):
         self.mark = len(self.out)
-        os.write(self.write_end, (line + "\n").encode())
+        os.write(self.write_end, (line + end).encode())
+
+    def exit_code(self):
+        """Reads until the program ends by itself; returns its exit code (None if it did not)."""
+        deadline = time.monotonic() + LIMIT
+        while self._read_some(deadline):
+            pass
+        try:
+            return self.process.wait(timeout=max(0.0, deadline - time.monotonic()))
+        except subprocess.TimeoutExpired:
+            return None
 
     def finish(self):
         """Ends the input, reads the rest; returns the exit code."""
@@ -318,6 +335,25 @@ def case_box(a):
     check(code == 0, f"exit code {code}")
 
 
+def case_break_box(a):
+    """[Break] answers a box with the answer that ends the game, which then ends in order."""
+    for command, asked in (("error", "(y/n) "), ("critical", "(Enter) ")):
+        p = Plain([a.standin], typed_ahead=["s"])
+        try:
+            p.wait_for(lambda t: t.endswith("Command? "), "the first question")
+            p.answer(command)
+            p.wait_for(lambda t: t.endswith(asked), f"the {command} box")
+            p.answer("[Break]")
+            # The input stays open: its end would answer the box too.
+            code = p.exit_code()
+        finally:
+            p.kill()
+        text = check_stream(p.out, False)
+        check(code == 0, f"{command}: exit code {code}")
+        check("after the error" not in text, f"{command}: the program went on past the box")
+        check(text.endswith("\n"), f"{command}: the last line is ended")
+
+
 def case_refused(a):
     p = Plain([a.game, "--plain", "--no-sound"], typed_ahead=["x"])
     try:
@@ -378,6 +414,128 @@ def case_pause(a):
         p.kill()
     check_stream(p.out, False)
     check(code == 0, f"exit code {code}")
+
+
+# ---- line ends, long lines, a terminal's lines ----
+
+def case_line_ends(a):
+    """Each kind of line end ends one answer: an extra Enter would answer the next question
+    with an empty line ("echo" alone), a missing one would wait for ever."""
+    ends = ["\r\n", "\r", "\r\0", "\n"]
+    typed = "s\r\n" + "".join(f"ahead{i}{end}" for i, end in enumerate(ends))
+    p = Plain([a.standin])
+    try:
+        os.write(p.write_end, typed.encode())
+        for i in range(len(ends)):
+            p.wait_for(lambda t: lines_equal(t, f"echo ahead{i}") == 1, f"echo ahead{i}")
+        # And one at a time, the input left open after each: the game answers every one.
+        for i, end in enumerate(ends):
+            p.wait_for(lambda t: t.endswith("Command? "), "the question")
+            p.answer(f"typed{i}", end)
+            p.wait_for(lambda t: lines_equal(t, f"echo typed{i}") == 1, f"echo typed{i}")
+        p.wait_for(lambda t: t.endswith("Command? "), "the last question")
+        p.answer("return", "\r\n")
+        code = p.finish()
+    finally:
+        p.kill()
+    text = check_stream(p.out, False)
+    check(code == 0, f"exit code {code}")
+    check(lines_equal(text, "echo") == 0, f"an empty answer came from a line end:\n{text}")
+
+
+def case_long_line(a):
+    p = Plain([a.standin], typed_ahead=["s"])
+    try:
+        p.wait_for(lambda t: t.endswith("Command? "), "the first question")
+        started = time.monotonic()
+        p.answer("a" * 10000)
+        text = p.wait_for(lambda t: t.endswith("Command? "), "the question after the answer")
+        took = time.monotonic() - started
+        p.answer("return")
+        code = p.finish()
+    finally:
+        p.kill()
+    check(code == 0, f"exit code {code}")
+    note = "(the answer was cut at 255 characters)"
+    check(text.count(note) == 1, f"the cut said once:\n{text}")
+    joined = text.replace("\n", "")
+    check(re.search(r"echo a{255}(?!a)", joined), f"the first 255 characters taken:\n{text}")
+    # Not a timing test: a bound that only a key per read of the whole line would break.
+    check(took < LIMIT, f"the answer took {took:.1f} s")
+
+
+class PlainOnTerminal(Plain):
+    """The program reading a terminal (a pty in its line mode, as a shell leaves it) and writing
+    into a pipe, as in `road-of-the-risen --plain | tee log`."""
+
+    def __init__(self, argv):
+        self.master, slave = pty.openpty()
+        self.process = subprocess.Popen(argv, stdin=slave, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, start_new_session=True)
+        os.close(slave)
+        self.write_end = None
+        self.out = b""
+        self.mark = 0
+        self.echo = b""
+
+    def _read_some(self, deadline):
+        # The terminal's echo is read too, so that it never fills.
+        while select.select([self.master], [], [], 0)[0]:
+            try:
+                self.echo += os.read(self.master, 65536)
+            except OSError:
+                break
+        return super()._read_some(min(deadline, time.monotonic() + 0.2)) or \
+            time.monotonic() < deadline
+
+    def answer(self, line, end="\n"):
+        self.mark = len(self.out)
+        os.write(self.master, (line + end).encode())
+
+    def finish(self):
+        os.write(self.master, b"\x04")  # end of input, as Ctrl+D at the start of a line
+        deadline = time.monotonic() + LIMIT
+        while self.process.poll() is None and time.monotonic() < deadline:
+            self._read_some(time.monotonic() + 0.2)
+        try:
+            code = self.process.wait(timeout=1)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end after its input did")
+        self.out += self.process.stdout.read()
+        self.errors = self.process.stderr.read().decode(errors="replace")
+        return code
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        if self.master is not None:
+            os.close(self.master)
+            self.master = None
+
+
+def case_from_terminal(a):
+    p = PlainOnTerminal([a.standin])
+    try:
+        p.wait_for(lambda t: t.endswith("Press any key") or "STAND-IN" in t, "the start")
+        p.answer("s")
+        for typed, shown in (("\x1b[A", "key 0 72"), ("\x1bOP", "key 0 59"), ("b", "key 98")):
+            p.wait_for(lambda t: t.endswith("Command? "), "the question")
+            p.answer("key")
+            p.wait_for(lambda t: not t.endswith("\n") and not t.endswith("Command? ") and
+                       t.strip() != "", "the single-key wait")
+            p.answer(typed)
+            text = p.wait_for(lambda t: t.endswith("Command? "), f"the result of {typed!r}")
+            check(lines_equal(text, shown) == 1, f"{typed!r} should give {shown!r}:\n{text}")
+        p.answer("return")
+        code = p.finish()
+    finally:
+        p.kill()
+    text = check_stream(p.out, False)
+    check(code == 0, f"exit code {code}")
+    # The terminal's echo ended each answer's line; the pipe (and so tee's copy on the terminal)
+    # gets no second line end.
+    check("? \n" not in text, f"a line end after an echoed answer:\n{text}")
 
 
 # ---- a bot ----
@@ -443,9 +601,12 @@ def main():
     a = parser.parse_args()
     kind, _, name = a.case.partition(":")
     cases = {"eof-title": case_eof_title, "eof-prompt": case_eof_prompt,
-             "eof-box": case_eof_box, "box": case_box, "refused": case_refused,
+             "eof-box": case_eof_box, "box": case_box, "break-box": case_break_box,
+             "refused": case_refused,
              "keys": case_keys, "pause": case_pause, "bot": case_bot,
-             "reader-gone": case_reader_gone, "sigterm": case_sigterm}
+             "reader-gone": case_reader_gone, "sigterm": case_sigterm,
+             "line-ends": case_line_ends, "long-line": case_long_line,
+             "from-terminal": case_from_terminal}
     try:
         if kind == "golden":
             case_golden(a, name, False)

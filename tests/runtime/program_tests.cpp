@@ -51,9 +51,9 @@ TEST_F(StatementProtocol, a_quiet_check_returns_at_once) {
 using HostDelay = VirtualWorld;
 
 TEST_F(HostDelay, short_waits_sleep_without_a_check) {
-    host_delay(0);
+    statement_delay(0);
     EXPECT_TRUE(vp.sleeps.empty());
-    host_delay(0.005);
+    statement_delay(0.005);
     EXPECT_EQ(vp.sleeps, std::vector<int>{5});
 }
 
@@ -63,7 +63,7 @@ TEST_F(HostDelay, a_second_checks_every_nine_milliseconds_with_statement_zero) {
         // A pending error with no attention flag is still reported: the check is unconditional.
         if (ms == 9 && ++checks_seen == 3) err_state().pending = 6;
     };
-    host_delay(1);
+    statement_delay(1);
     std::vector<int> expected(111, 9);
     expected.push_back(1);
     EXPECT_EQ(vp.sleeps, expected);
@@ -74,13 +74,13 @@ TEST_F(HostDelay, a_second_checks_every_nine_milliseconds_with_statement_zero) {
 
 TEST_F(HostDelay, stop_during_a_wait_parks_the_program) {
     vp.on_sleep = [](int) { process_flags().stop = 1; };
-    EXPECT_THROW(host_delay(5), ThreadParked);
+    EXPECT_THROW(statement_delay(5), ThreadParked);
 }
 
 TEST_F(HostDelay, out_of_range_waits_raise_illegal_function_call) {
     for (double seconds : {-0.001, 2147483.648, 1e300}) {
         err_state().pending = 0;
-        host_delay(seconds);
+        statement_delay(seconds);
         EXPECT_EQ(err_state().pending, 5) << seconds;
         EXPECT_TRUE(vp.sleeps.empty());
     }
@@ -88,7 +88,7 @@ TEST_F(HostDelay, out_of_range_waits_raise_illegal_function_call) {
 
 TEST_F(HostDelay, a_pending_error_skips_the_wait) {
     err_state().pending = 4;
-    host_delay(1);
+    statement_delay(1);
     EXPECT_TRUE(vp.sleeps.empty());
 }
 

@@ -3,7 +3,7 @@
 #include "base/flags.h"
 #include "screen/compose.h"
 #include "screen/font_8x16.h"
-#include "screen/print.h"
+#include "screen/text_print.h"
 #include "screen/text_screen.h"
 #include "tests/flags_fixture.h"
 #include "values/rt_string.h"

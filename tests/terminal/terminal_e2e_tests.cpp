@@ -99,51 +99,80 @@ void type_ahead_and_go(TmuxSession& t, const std::string& key) {
     t.go();
 }
 
+// The headless runner's screen as a terminal of the given rows shows it: 25 rows whole; 24 rows
+// without the last, or without the first while the last holds the cursor or text.
+TranscriptScreen as_shown(const TranscriptScreen& s, int rows) {
+    TranscriptScreen shown = s;
+    shown.rows = padded(s.rows);
+    if (rows >= 25) return shown;
+    const bool last_matters = s.row == 25 || !shown.rows[24].empty();
+    const int top = last_matters ? 25 - rows : 0;
+    shown.rows =
+        std::vector<std::string>(shown.rows.begin() + top, shown.rows.begin() + top + rows);
+    shown.row -= top;
+    return shown;
+}
+
+// Title to the first status report and on to the game's end, no shooting (its score depends on
+// the clock), in a terminal of 25 rows and in one of 24 (xterm's default, tmux's pane on an
+// 80x25 console), where the closing question is on the last row.
 TEST(TerminalGame, a_scripted_game_shows_the_headless_runners_screens_and_its_end_exits_0) {
-    // Title to the first status report and on to the game's end, no shooting (its score
-    // depends on the clock).
     const std::string script = std::string(GOLDEN_DIR) + "/starvation.script";
     std::vector<std::string> lines = read_lines(script);
     ASSERT_EQ(lines.front(), "@keys x");
     const std::vector<TranscriptScreen> expected = headless_screens(script, "--title-polls 0");
     ASSERT_EQ(expected.size(), lines.size());
 
-    TmuxSession t(shell_quote(game) + " --terminal");
-    ASSERT_TRUE(t.started());
-    type_ahead_and_go(t, "x");
-    // Screen 1 is the title as the typed-ahead key is taken: gone at once here.
-    for (size_t i = 1; i < lines.size(); ++i) {
-        SCOPED_TRACE("screen " + std::to_string(i + 1) + ", before typing " + lines[i]);
-        const std::vector<std::string> want = padded(expected[i].rows);
-        ASSERT_TRUE(t.wait_screen([&](const auto& rows) { return padded(rows) == want; }))
-            << "expected:\n"
-            << joined(want) << "shown:\n"
-            << joined(padded(t.screen()));
-        // The questions show the cursor where the transcript has it (the end prompt hides it).
-        const TmuxSession::Cursor c = t.cursor();
-        if (lines[i] != "@keys x") {
-            EXPECT_TRUE(c.visible);
-            EXPECT_EQ(c.y + 1, expected[i].row);
-            EXPECT_EQ(c.x + 1, expected[i].col);
+    for (int rows : {25, 24}) {
+        SCOPED_TRACE(std::to_string(rows) + " rows");
+        TmuxSession t(shell_quote(game) + " --terminal", "screen-256color", rows);
+        ASSERT_TRUE(t.started());
+        type_ahead_and_go(t, "x");
+        // Screen 1 is the title as the typed-ahead key is taken: gone at once here.
+        bool last_row_shown = false;
+        for (size_t i = 1; i < lines.size(); ++i) {
+            SCOPED_TRACE("screen " + std::to_string(i + 1) + ", before typing " + lines[i]);
+            const TranscriptScreen want = as_shown(expected[i], rows);
+            last_row_shown |=
+                rows < 25 && (expected[i].row == 25 || !padded(expected[i].rows)[24].empty());
+            const auto fitted = [&](std::vector<std::string> r) {
+                r.resize(static_cast<size_t>(rows));
+                return r;
+            };
+            ASSERT_TRUE(t.wait_screen([&](const auto& r) { return fitted(r) == want.rows; }))
+                << "expected:\n"
+                << joined(want.rows) << "shown:\n"
+                << joined(fitted(t.screen()));
+            // The questions show the cursor where the transcript has it (the end prompt hides
+            // it).
+            const TmuxSession::Cursor c = t.cursor();
+            if (lines[i] != "@keys x") {
+                EXPECT_TRUE(c.visible);
+                EXPECT_EQ(c.y + 1, want.row);
+                EXPECT_EQ(c.x + 1, want.col);
+            }
+            type_line(t, lines[i]);
         }
-        type_line(t, lines[i]);
+        if (rows < 25) {
+            EXPECT_TRUE(last_row_shown) << "the game never needed its last row";
+        }
+        EXPECT_EQ(t.wait_exit(), 0) << t.program_stderr();
+        EXPECT_EQ(t.settings_after(), t.settings_before());
+        EXPECT_FALSE(t.alternate_screen()) << "the main screen was not given back";
     }
-    EXPECT_EQ(t.wait_exit(), 0) << t.program_stderr();
-    EXPECT_EQ(t.settings_after(), t.settings_before());
-    EXPECT_FALSE(t.alternate_screen()) << "the main screen was not given back";
 }
 
-TEST(TerminalGame, smaller_than_80x25_asks_for_more_and_growing_back_shows_the_screen) {
+TEST(TerminalGame, smaller_than_80x24_asks_for_more_and_growing_back_shows_the_screen) {
     TmuxSession t(shell_quote(game) + " --terminal");
     ASSERT_TRUE(t.started());
     t.go();
     ASSERT_TRUE(t.wait_text("Press any key when you're ready to go"));
     const std::vector<std::string> title = t.screen();
-    for (const char* size : {"-x 79 -y 25", "-x 80 -y 24", "-x 40 -y 10"}) {
+    for (const char* size : {"-x 79 -y 25", "-x 80 -y 23", "-x 40 -y 10"}) {
         SCOPED_TRACE(size);
         ASSERT_TRUE(t.tmux(std::string("resize-window ") + size));
         // The request replaces the whole screen: once it shows, the title is gone.
-        EXPECT_TRUE(t.wait_text("80 columns wide and 25 rows high")) << joined(t.screen());
+        EXPECT_TRUE(t.wait_text("80 columns wide and 24 rows high")) << joined(t.screen());
         EXPECT_FALSE(t.wait_text("Road of the Risen", 0)) << joined(t.screen());
         ASSERT_TRUE(t.tmux("resize-window -x 80 -y 25"));
         EXPECT_TRUE(t.wait_screen([&](const auto& rows) { return rows == title; }))

@@ -4,11 +4,13 @@
 // between would hide some of these (it reads whatever is written, and keeps its own modes).
 #include "tests/terminal/pty_session.h"
 
+#include "tests/bounded_wait.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <regex>
 #include <cstdlib>
+#include <regex>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -163,26 +165,31 @@ TEST(TerminalKinds, a_vt100_gets_its_padding_and_the_prompt_below_the_picture) {
 }
 
 // The size the terminal reports wins over LINES and COLUMNS left in the environment; a smaller
-// terminal asks for more and lets no key through blind, but Ctrl+C.
-TEST(TerminalSizes, the_reported_size_wins_and_a_small_terminal_takes_no_keys) {
+// terminal than 80x24 asks for more, and the keys typed meanwhile wait for the screen (but
+// Ctrl+C, which ends the game at once).
+TEST(TerminalSizes, the_reported_size_wins_and_keys_typed_while_too_small_wait_for_the_screen) {
     {
-        PtySession t(play(), {.environment = {"LINES=24", "COLUMNS=80"}});
+        PtySession t(play(), {.environment = {"LINES=20", "COLUMNS=60"}});
         EXPECT_TRUE(at_title(t));
         t.type("\x03");
         EXPECT_TRUE(t.wait_exit().has_value());
     }
-    PtySession t(play(), {.environment = {}, .rows = 24});
+    PtySession t(play(), {.environment = {}, .rows = 23});
     ASSERT_TRUE(t.wait_output("Please make the terminal at least"));
     ASSERT_TRUE(t.wait_mode(true));
-    // Taken from the terminal (and dropped) before it grows.
+    // The key taken from the terminal while it is too small: typed while the game is stopped,
+    // so that its arrival on the terminal and the game's read of it are each seen.
+    kill(t.program(), SIGSTOP);
     t.type("x");
-    for (int i = 0; i < 3000 && t.unread_input() > 0; ++i)
-        t.read_for(10);
-    ASSERT_EQ(t.unread_input(), 0);
+    ASSERT_TRUE(wait_until([&] { return t.unread_input() == 1; })) << "the key did not arrive";
+    kill(t.program(), SIGCONT);
+    ASSERT_TRUE(wait_until([&] { return t.unread_input() == 0; })) << "the game did not read it";
     t.read_for(200);
+    EXPECT_EQ(t.output().find("team of oxen"), std::string::npos) << "the game went on unseen";
     const size_t before = t.output().size();
-    t.resize(25, 80);
-    ASSERT_TRUE(t.wait_output(title, before)) << "the key went to the game";
+    t.resize(24, 80);
+    ASSERT_TRUE(t.wait_output("How much do you want to pay for a team of oxen?", before))
+        << "the key typed while too small was lost";
     t.resize(20, 70);
     ASSERT_TRUE(t.wait_output("Please make the terminal at least", before));
     t.type("\x03");

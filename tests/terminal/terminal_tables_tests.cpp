@@ -256,6 +256,41 @@ TEST(TerminalKeys, what_is_not_a_key_of_ours_is_dropped_whole_and_the_rest_still
     }
 }
 
+// Telnet and MUD clients and serial terminals end a line with CR LF or CR NUL: one Enter, also
+// when the read ends between the two; LF CR is two line ends, and so are two CRs.
+TEST(TerminalKeys, every_kind_of_line_end_is_one_enter) {
+    const TerminalKey enter = plain(key_enter);
+    struct Case {
+        std::vector<std::string> reads;
+        std::vector<TerminalKey> keys;
+    };
+    const Case cases[] = {
+        {{"250\r\n"}, {plain('2'), plain('5'), plain('0'), enter}},
+        {{"a\r", "\nb"}, {plain('a'), enter, plain('b')}},
+        {{std::string("a\r\0b", 4)}, {plain('a'), enter, plain('b')}},
+        {{"a\r", std::string("\0", 1)}, {plain('a'), enter}},
+        {{"a\rb"}, {plain('a'), enter, plain('b')}},
+        {{"a\nb"}, {plain('a'), enter, plain('b')}},
+        {{"\n\r"}, {enter, enter}},
+        {{"\r\r\n"}, {enter, enter}},
+        {{"\r\n\r\n"}, {enter, enter}},
+        {{"\r", "\r"}, {enter, enter}},
+        // A NUL typed alone is still Ctrl+Space.
+        {{std::string("\0", 1)}, {ctrl(' ')}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.reads));
+        TerminalKeyDecoder d;
+        std::vector<TerminalKey> keys;
+        TerminalAction a = TerminalAction::none;
+        int64_t now = 1000;
+        for (const std::string& r : c.reads)
+            d.feed(r.data(), r.size(), now += 5, keys, a);
+        d.idle(now + 100, keys);
+        EXPECT_EQ(keys, c.keys);
+    }
+}
+
 TEST(TerminalKeys, the_escape_delay_is_escdelay_or_100_ms) {
     struct Case {
         const char* value;

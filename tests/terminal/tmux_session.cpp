@@ -59,7 +59,7 @@ std::string shell_quote(const std::string& s) {
     return q + "'";
 }
 
-TmuxSession::TmuxSession(const std::string& command, const std::string& term) {
+TmuxSession::TmuxSession(const std::string& command, const std::string& term, int rows) {
     static int count = 0;
     socket_ = "risen-term-" + std::to_string(getpid()) + "-" + std::to_string(++count);
     char pattern[] = "/tmp/risen-term-XXXXXX";
@@ -80,7 +80,8 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& term) {
         << "stty -g > after.part 2>/dev/null; mv after.part after\n"
         << "echo $code > exit.part; mv exit.part exit\n"
         << "exec sleep 600\n";
-    started_ = tmux("-f /dev/null new-session -d -x 80 -y 25 -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 "
+    started_ = tmux("-f /dev/null new-session -d -x 80 -y " + std::to_string(rows) +
+                    " -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 "
                     "-e ALSOFT_DRIVERS=null -e TERM=" +
                     term + " sh " + shell_quote(folder_ + "/run.sh"));
     std::string pane;

@@ -1,7 +1,8 @@
-// A program in a private tmux server's 80x25 pane: keys typed with send-keys, the screen read
-// with capture-pane. The program runs under a small shell that records the terminal's settings
-// before and after it and its exit code, in a folder of the session's own. The destructor ends
-// every process the session started: the tmux server, the shell and the program.
+// A program in a private tmux server's 80x25 pane (or one of fewer rows): keys typed with
+// send-keys, the screen read with capture-pane. The program runs under a small shell that records
+// the terminal's settings before and after it and its exit code, in a folder of the session's own.
+// The destructor ends every process the session started: the tmux server, the shell and the
+// program.
 #pragma once
 
 #include <functional>
@@ -16,7 +17,8 @@ class TmuxSession {
 
     // Starts command (the program and its arguments, each quoted by the caller if needed) once
     // go() is called; the shell sits at a cooked-mode terminal until then.
-    explicit TmuxSession(const std::string& command, const std::string& term = "screen-256color");
+    explicit TmuxSession(const std::string& command, const std::string& term = "screen-256color",
+                         int rows = 25);
     ~TmuxSession();
     TmuxSession(const TmuxSession&) = delete;
     TmuxSession& operator=(const TmuxSession&) = delete;

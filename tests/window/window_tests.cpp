@@ -235,7 +235,7 @@ TEST_F(Window, modifiers_released_elsewhere_are_let_go_and_held_ones_kept) {
     key_down(key_right_ctrl);
     key_down(key_left_shift);
     vp.keys.left_shift = true; // still down; Alt and Ctrl went up in another window
-    host_release_stale_modifiers();
+    window_release_stale_modifiers();
     EXPECT_FALSE(is_held(key_left_alt));
     EXPECT_FALSE(is_held(key_right_ctrl));
     EXPECT_TRUE(is_held(key_left_shift));

@@ -2,7 +2,7 @@
 // server, the figures the kernel keeps about a process, and percentiles.
 #pragma once
 
-#include "tests/e2e/e2e_harness.h"
+#include "tools/drive/game_driver.h"
 
 #include <map>
 #include <memory>

@@ -68,6 +68,15 @@
     drawPending = false;
     if (running) paint(Module._browser_take_picture());
   }
+  // The game's memory as bytes. When another thread grows it, the views made before (the
+  // runtime's HEAPU8 among them) still end at the old size on this thread: a picture placed
+  // past that would copy nothing. So the view is made again whenever the memory has grown.
+  let heapView = null;
+  function heap() {
+    const buffer = Module.wasmMemory.buffer;
+    if (!heapView || heapView.buffer !== buffer) heapView = new Uint8Array(buffer);
+    return heapView;
+  }
   // Copies the picture at 'at' in the game's memory to the canvas: only the region that changed
   // since the picture before, unless the whole is due.
   function paint(at, whole) {
@@ -83,15 +92,16 @@
       image = context.createImageData(width, height);
       whole = true;
     }
+    const bytes = heap();
     let x = 0, y = 0, w = width, h = height;
     if (!whole) {
-      const changed = new Int32Array(Module.HEAPU8.buffer, Module._browser_picture_changed(), 4);
+      const changed = new Int32Array(bytes.buffer, Module._browser_picture_changed(), 4);
       x = changed[0], y = changed[1], w = changed[2], h = changed[3];
     }
     if (w > 0 && h > 0) {
       for (let row = y; row < y + h; ++row) {
         const from = (row * width + x) * 4;
-        image.data.set(Module.HEAPU8.subarray(at + from, at + from + w * 4), from);
+        image.data.set(bytes.subarray(at + from, at + from + w * 4), from);
       }
       context.putImageData(image, 0, 0, x, y, w, h);
     }

@@ -5,7 +5,7 @@
 #include "base/flags.h"
 #include "errors/errors.h"
 #include "input/keys.h"
-#include "screen/print.h"
+#include "screen/text_print.h"
 #include "screen/text_screen.h"
 #include "tests/flags_fixture.h"
 

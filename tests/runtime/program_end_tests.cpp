@@ -59,7 +59,7 @@ class EndPrompt : public VirtualWorld {
             // would stop it, it then parks without having ended.
             if (polls > 100000) process_flags().stop = 1;
         };
-        EXPECT_THROW(host_end_program(), ThreadParked);
+        EXPECT_THROW(program_end(), ThreadParked);
         vp.on_sleep = nullptr;
         return process_flags().end ? ended : std::nullopt;
     }
@@ -102,7 +102,7 @@ TEST_F(EndPrompt, closing_the_window_at_the_prompt_ends_the_process_with_code_0)
     std::atomic<bool> parked{false};
     BoundedThread program([&] {
         try {
-            host_end_program();
+            program_end();
         } catch (const ThreadParked&) {
             parked = true;
         }

@@ -28,10 +28,8 @@ void at_statement(uint32_t statement);
 // is asked for, the statement check runs (it may report an error, hold a pause or stop).
 void end_statement();
 
-// The statement number of the line being run (what an error report names).
-uint32_t current_statement();
-
-// A condition of the game's tests: while an error is pending the test counts as met.
+// A condition of the game's tests. Note: true whenever an error is pending, whatever the
+// condition says; the branch is taken and the next statement check reports the error.
 bool when(bool condition);
 
 // Releases the temporaries made since the statement began and hands back a tested value.

@@ -1,4 +1,4 @@
-#include "game/protocol.h"
+#include "game/game_lines.h"
 
 #include "base/flags.h"
 #include "errors/errors.h"
@@ -32,10 +32,6 @@ void at_statement(uint32_t statement) {
 void end_statement() {
     rts_release_temps(statement_level);
     if (attention()) statement_check(statement_now);
-}
-
-uint32_t current_statement() {
-    return statement_now;
 }
 
 bool when(bool condition) {

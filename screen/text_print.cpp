@@ -1,6 +1,6 @@
 // txt_print and its helpers (put a cell, new line with scrolling, control codes) and the
 // print-list operations txt_fit, txt_next_zone, txt_tab and txt_spc.
-#include "screen/print.h"
+#include "screen/text_print.h"
 
 #include "base/platform.h"
 #include "errors/errors.h"

@@ -1,5 +1,5 @@
 // Reads the emulated text screen back from a picture of the game window: every 8x16 cell is
-// matched against the 8x16 font in the two colours it shows. For end-to-end tests.
+// matched against the 8x16 font in the two colours it shows. For the end-to-end tests and probes.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "tests/e2e/e2e_harness.h"
+#include "tools/drive/game_driver.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>

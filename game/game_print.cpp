@@ -1,12 +1,12 @@
-#include "game/print.h"
+#include "game/game_print.h"
 
 #include "base/flags.h"
 #include "errors/errors.h"
-#include "game/protocol.h"
+#include "game/game_lines.h"
 #include "input/line_input.h"
 #include "runtime/program.h"
 #include "screen/number_text.h"
-#include "screen/print.h"
+#include "screen/text_print.h"
 
 namespace {
 constexpr uint32_t single_target = 0x20000020;

@@ -4,7 +4,7 @@
 #include "input/keys.h"
 #include "runtime/program.h"
 #include "screen/display_watch.h"
-#include "screen/print.h"
+#include "screen/text_print.h"
 #include "screen/text_screen.h"
 #include "values/rt_string.h"
 
@@ -20,7 +20,7 @@ bool key_waiting() {
 
 } // namespace
 
-void host_end_program() {
+void program_end() {
     const uint32_t level = rts_temp_level();
     txt_set_write_page(txt_display_page_handle());
     const int bottom = txt_write_page()->height;

@@ -1,9 +1,10 @@
-// End-to-end helpers: start a program of the game on a private X server and drive its window
-// like a player (find it, read its picture back as text, type with XTest, ask it to close).
+// The real program driven like a player, for the end-to-end tests and the probes: start it on a
+// private X server, find its window, read its picture back as text, type with XTest, ask it to
+// close.
 // No X header is included here, so that tests may include GoogleTest in any order.
 #pragma once
 
-#include "tests/e2e/screen_decoder.h"
+#include "tools/drive/screen_decoder.h"
 
 #include <functional>
 #include <optional>

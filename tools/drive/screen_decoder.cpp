@@ -1,7 +1,7 @@
 // Glyphs are found by their pixel pattern: a table from the 16 row bytes of each glyph of the
 // 8x16 font to its code, preferring printable ASCII where glyphs look alike (0, 32 and 255 are
 // all blank).
-#include "tests/e2e/screen_decoder.h"
+#include "tools/drive/screen_decoder.h"
 
 #include "screen/font_8x16.h"
 
