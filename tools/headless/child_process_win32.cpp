@@ -1,8 +1,9 @@
 #include "tools/headless/child_process.h"
 
 #include <cstdio>
-#include <psapi.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <psapi.h>
 
 namespace {
 
