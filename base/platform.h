@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Everything the runtime does to the world outside the process goes through Platform, so that
 // tests and the headless runner can put a virtual world in its place.
 #pragma once

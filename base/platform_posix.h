@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operating system as the runtime sees it without any front end: Linux clocks and sleeps,
 // the local time, /proc/self/exe and signals. No message
 // box can be shown (message_box_fallback) and no key is ever held; a front end puts its own in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // inp_check_field: the syntax and range rules of a typed field, one function per kind of
 // target (floating point, small integers, 64-bit integers), and inp_prefix_value for &H / &O.
 #include "input/field_check.h"

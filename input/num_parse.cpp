@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // num_parse: a scan (scan_number, one mark or digit at a time) that collects the significant
 // digits, the decimal position and the exponent, then either the exact 64-bit integer or a
 // normalised text for the C conversion (convert_digits).

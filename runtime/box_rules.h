@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules every front end's message box follows, written once: how its text is laid out and
 // which keys answer it. A front end draws the box its own way and asks these.
 #pragma once

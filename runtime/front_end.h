@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seam between the runtime and the ways to play: a front end shows what the runtime
 // composes, asks the player in message boxes, knows the keyboard's lock and modifier state, and
 // owns the window thread's loop. What it shows it reads through screen/display.h (the display

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform a front end runs on: the operating system's (or any other) platform, with the
 // front end's message boxes and keyboard state, and its close() on every exit.
 #pragma once

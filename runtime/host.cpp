@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // host_main (start-up in order), the host cycle and host_shutdown.
 #include "runtime/host.h"
 

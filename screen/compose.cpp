@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frame composition, on the host thread.
 //
 // compose_frame: answer_hold -> compose_text_page:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a front end reads of the screen, whatever it draws with: the display snapshot (cells,
 // cursor, blink phase) for a front end that draws cells, and the newest composed frame for one
 // that draws pixels. The page set and the frame ring behind them stay the core's own.

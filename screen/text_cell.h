@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One character cell of a text page, as the page set keeps it and the display snapshot shows it.
 #pragma once
 

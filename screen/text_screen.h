@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text screen's memory: cells, pages, the set of pages and the operations that do not print
 // (clear, locate, colour, print window, geometry, restart, page handles and copies), and the
 // function-key row that creating and clearing the screen redraw.

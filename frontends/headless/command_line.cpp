@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // risen-headless's command line: its options, the script file read whole and parsed, then the
 // run.
 #include "frontends/headless/runner.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless run: HeadlessPlatform (the virtual world), the silent audio device, HeadlessRun (key
 // delivery on every read of the key queue, the transcript, the host side) and headless_run.
 //

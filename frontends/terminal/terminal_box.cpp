@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message box: drawn over the screen by run(), answered by the keys run() reads, while the
 // program's thread waits in message_box().
 #include "frontends/terminal/terminal_front_end.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing the screen: the newest frame from present() onto the terminal, only the cells that
 // changed, with the box and the cursor on top.
 #include "frontends/terminal/terminal_front_end.h"

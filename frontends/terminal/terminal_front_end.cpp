@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal's modes and signals: taking the terminal and giving it back, the signals that
 // resize, stop or end the game, and run()'s loop that reads keys and draws.
 #include "frontends/terminal/terminal_front_end.h"

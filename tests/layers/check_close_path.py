@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks that the close request has one way in: only the close path itself
 (runtime/front_end.cpp) sets the exit_request flag, and only the flags' own reset
 (base/flags.h) puts it back. A front end, a signal handler or the runner that wrote the flag

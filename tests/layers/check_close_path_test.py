@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The close-path checker on small trees: reads pass, every kind of write is named."""
 import os
 import subprocess

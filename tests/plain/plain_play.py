@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Plays the game (or the stand-in program) through --plain over pipes, as a reader or a bot
 would: write a line only once the question has been read. One case per run:
 

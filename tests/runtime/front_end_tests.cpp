@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seam to the front ends: what the runtime does when a front end cannot show a box, and
 // what one host cycle asks of its front end.
 #include "base/flags.h"

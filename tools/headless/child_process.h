@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting the runner as a child process whose standard output and error the drivers read:
 // fork and exec with a pipe on POSIX, CreateProcessW with a pipe on Windows.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // golden-check: runs one scripted scenario through a headless runner and compares its
 // transcript, screen by screen, with the expected one; on a difference it shows the first
 // differing screen, expected beside actual.

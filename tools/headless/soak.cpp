@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // risen-soak: plays many complete games through a headless runner with generated answers,
 // valid and invalid, and checks that every run ends cleanly and that memory stays flat while
 // the games restart one after another.
