@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The few process services whose POSIX and Windows forms differ, written once for the code
 // above base: reading a file by descriptor, the broken-pipe signal, parking a thread, and the
 // text conversions Windows' wide-character calls need.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operating system's own Platform, under one name for start-up and the tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/platform_win32.h"
 
 #include "base/os.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows as the runtime sees it without any front end: the steady clock, sleeps at the
 // timer's finest period, the local time, the program's path (UTF-8, cut at / like POSIX's) and
 // the console's control events as the close request. No message box is shown here

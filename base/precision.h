@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The precision of the program thread's arithmetic: the game's expressions are evaluated with a
 // 64-bit mantissa. An x87 unit rounds to what its control word says, and that differs by system
 // (Linux starts threads at 64 bits, 64-bit Windows at 53), so the program thread sets it

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross build for 64-bit Windows with Debian's mingw-w64 (the POSIX thread model, for
 # std::thread). The runtime libraries are linked in, so the programs need only Windows' own DLLs;
 # the tests run under wine through CMAKE_CROSSCOMPILING_EMULATOR.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Windows programs: each gets a resource file with the manifest (UTF-8 as the ANSI code page)
 # and a version resource, and the game its icon.
 enable_language(RC)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // decimal_convert: the digits and the power of ten become an exact ratio of big integers, the
 // quotient is taken to one bit past the format's precision with the remainder as the sticky
 // bit, and that is rounded once. Slow beside a library's fast paths, but the game converts one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decimal text to binary floating point, rounded to nearest with ties to even, the same in every
 // locale and on every platform: the C library's conversions follow the locale's decimal point,
 // and some (msvcrt's) convert to long double through double.

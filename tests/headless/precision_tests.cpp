@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program thread's arithmetic keeps a 64-bit mantissa, on every platform and in the runner
 // as in the game: a sum whose last bits a 53-bit unit would round away.
 #include "frontends/headless/runner.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The decimal conversion: rounding at each format's edges, the text forms strtod
 // takes, and, where the C library converts exactly (glibc), agreement with it bit for bit.
 #include "input/decimal_convert.h"

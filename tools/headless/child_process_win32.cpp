@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/headless/child_process.h"
 
 #include <cstdio>
