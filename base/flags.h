@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The flags through which the window, program and host threads cooperate, in one record.
 // Each is written whole and re-read on every poll; relaxed ordering suffices for all of them
 // (the frame hand-over has its own release/acquire in the frame ring).

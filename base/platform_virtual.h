@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A virtual world for tests and the headless runner: a clock that moves only when something
 // sleeps, a settable time of day and keyboard, scripted message-box answers, and process exits
 // and parked threads that throw instead of ending anything.

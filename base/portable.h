@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small forms of what some standard libraries lack (std::bit_cast, std::atomic_ref), written
 // once so that every toolchain the game builds with takes the same path.
 #pragma once

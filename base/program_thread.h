@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program thread's way out: once stopped it never runs another statement.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Composition cost on the 80x25 screen: an unchanged screen, one changed cell and every cell
 // changed, beside a plain copy of one frame's bytes as the yardstick.
 #include "base/flags.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // err_raise records or (for critical codes) ends; err_report turns a pending error into the
 // Yes/No dialog at the next statement check.
 #include "errors/errors.h"

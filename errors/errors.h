@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runtime errors are numbers. An ordinary error is only recorded here and reported at the next
 // statement check; a critical one shows its box and ends the process on the spot.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's arithmetic: single-precision variables, expressions in x87 extended precision.
 //
 // Every field read inside an expression goes through R(), so that the whole expression is

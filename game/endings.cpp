@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How every game ends: the deaths, which lead into one another and into the epilogue, the
 // arrival at the Yukon, then the play-again question that restarts the program or ends it.
 // pause_briefly and ask_yes_no are the small routines the endings share with other units.

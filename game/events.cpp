@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One of sixteen events every turn: random_event draws, choose_event finds the event against
 // the cumulative thresholds, run_event plays it. Events 8, 11 and 13 are the longer ones.
 #include "game/arith.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program: one game after another, each from the title to its ending.
 #include "game/game.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game "Road of the Risen 1837" as the program that the console runtime runs.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the game's lines meet the runtime: the check at the start of a line and after each
 // statement, the release of a statement's temporaries, routine calls through the GOSUB stack,
 // and the jumps out of routines into the endings.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's print statements and questions.
 //
 // A print statement prints its items one by one (each fitted to the line first); a number is

@@ -8,7 +8,7 @@
 namespace {
 GameState state;
 
-template <class F> void for_each_text(GameState& g, F&& f) {
+template <class F> constexpr void for_each_text(GameState& g, F&& f) {
     f(g.hostility_word);
     f(g.typed_word);
     f(g.answer);
@@ -20,7 +20,13 @@ template <class F> void for_each_text(GameState& g, F&& f) {
     for (RtString*& s : g.landmark_phrases)
         f(s);
 }
-constexpr int text_count = 4 + 11 + 21 + 16;
+// Counted from the list itself, so that a text added to it has its place kept below.
+constexpr int text_count = [] {
+    GameState g{};
+    int n = 0;
+    for_each_text(g, [&](RtString*&) { ++n; });
+    return n;
+}();
 
 // Every number back to 0; the text variables stay the same strings.
 void clear_numbers(GameState& g) {

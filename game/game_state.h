@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's variables and tables, and the map from line labels to statement numbers.
 //
 // Every number of the game is a single-precision float; texts are runtime strings that live

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Past 975 miles: cross_mountains with rugged country, the South Pass, the second pass and the
 // blizzard; fall_ill, the one outcome of every illness.
 #include "game/arith.h"

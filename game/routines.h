@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's routines, each a plain function over GameState, grouped by the unit that holds
 // them. Routines that the game calls through GOSUB take GameState& so that gosub() can call
 // them; the jumps into the endings leave them by GameJump (game_lines.h).

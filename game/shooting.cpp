@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every gunfight is a typing test: shooting_test times the typed word with the wall clock;
 // go_hunting turns the result into food and spent bullets.
 #include "game/arith.h"

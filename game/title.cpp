@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // From the start of a game to its first turn, in call order: title_screen (with the key wait
 // that seeds the random numbers), prepare_trip, show_introduction, buy_outfit,
 // ask_shooting_rank, play_fanfare.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trek in turns of two weeks: turn_loop with its status_report, then the routines only the
 // turn uses, in call order: print_inventory, choose_action, visit_fort, choose_eating.
 #include "game/arith.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A band of the dead on the trail: whether it comes, how it looks, the player's tactic, what
 // it really was, and the losses, up to the massacre when the bullets run out.
 #include "game/arith.h"

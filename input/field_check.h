@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules a typed field must obey for its target's type, apart from the line-input loop so
 // that they can be checked on their own: field text and type code in, valid or not and the
 // value out. Nothing here touches the screen, the keys or the string store.

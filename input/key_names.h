@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names that text interfaces (the headless runner's scripts, plain-text play) give the keys
 // that type no character, in one table so that both call a key the same.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // key_down and key_up keep HeldKeys and feed the KeyQueue through the KeyCodeTable; kbd_inkey
 // drains the queue on the program thread.
 #include "input/keys.h"

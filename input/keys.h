@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key side of the runtime: presses and releases from the front end become the set of
 // held keys and, for presses, PC-style (character, scan code) pairs in a 15-key ring that the
 // program thread reads one key at a time.

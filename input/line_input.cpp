@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // inp_read_line: entry (begin_line: page snapshots, targets cleared), the main loop
 // (line_is_valid: split the line, check the field being typed; next_key and handle_key), taking
 // back the last character by redrawing the line from the snapshot, and the finish on Enter

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Typed-line input: the player types a line that is split at commas into fields, one per
 // target variable. Every key is echoed at once; a key that makes the line invalid for its
 // targets is taken back at once, and the field being typed is stored into its target after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lenient text-to-number function: the leading number of a text, ignoring what follows.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Seeding the random numbers in every form, the asking one included: it needs line input and
 // printing, so it lives with them rather than with the generator.
 #pragma once

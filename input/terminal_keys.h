@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bytes a terminal sends for its keys, turned into key presses: the escape sequences of the
 // common terminals, line ends, control characters and the locale's characters. Knows no terminal
 // library: the terminal front end and plain text read from a terminal both decode with it.

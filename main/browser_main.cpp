@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // road-of-the-risen for a web page: the browser front end, and OpenAL's browser audio unless
 // the page asked for none (its ?sound=0 arrives as --no-sound).
 #include "frontends/browser/browser_front_end.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // road-of-the-risen: the game on the console runtime. The one place that chooses the front end
 // and the audio device and wires them in.
 #include "game/game.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AudioDevice over OpenAL Soft: the only file that speaks to the audio library. Failures while
 // feeding are not reported; the sound is then simply not heard. The mixer is paused while there
 // is nothing to play.

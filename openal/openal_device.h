@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio device of a real game: OpenAL Soft's default output.
 #pragma once
 

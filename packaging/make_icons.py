@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the program's icons, icons/<size>/road-of-the-risen.png, from the game's own 8x16 font
 and text colours (screen/font_8x16.cpp, screen/palettes.cpp), so that the icon looks like the
 game's screen: the title's words in text-mode glyphs, one text row per 16 pixels.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes and installs the desktop entry at install time, when the prefix is final. Expects
 # desktop_in, staging_dir, bindir and applications_dir (both relative to the prefix, or
 # absolute).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statement protocol between the game and the runtime: after every statement the game
 // checks the attention flag and, when it is set, calls statement_check; timed waits keep checking.
 // All of it runs on the program thread.

@@ -30,3 +30,7 @@ BoxAnswer box_answer_for_key(uint32_t key, BoxButtons buttons) {
     if (k == key_enter || k == 'O' || k == key_escape || k == ' ') return BoxAnswer::ok;
     return BoxAnswer::failed;
 }
+
+BoxAnswer box_ending_answer(BoxButtons buttons) {
+    return buttons == BoxButtons::ok ? BoxAnswer::ok : BoxAnswer::no;
+}

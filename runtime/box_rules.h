@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules every front end's message box follows, written once: how its text is laid out and
 // which keys answer it. A front end draws the box its own way and asks these.
 #pragma once
@@ -20,3 +21,8 @@ std::vector<std::string> box_text_lines(const std::string& text);
 // these buttons, or BoxAnswer::failed when it answers nothing. Enter takes the first button; Y
 // and N answer a Yes/No question, which has no cancel; O, Escape and Space close a notice.
 BoxAnswer box_answer_for_key(uint32_t key, BoxButtons buttons);
+
+// The answer that ends the game (OK to a notice, No to a question): what a box gets when no one
+// is left to answer it (input ended, the terminal hung up) and what Ctrl+Break answers, so that
+// the end goes the program's own way out of the box instead of around it.
+BoxAnswer box_ending_answer(BoxButtons buttons);

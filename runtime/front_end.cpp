@@ -7,6 +7,10 @@
 
 #include <cstdio>
 
+bool front_end_stopping() {
+    return process_flags().stop.load(std::memory_order_relaxed) != 0;
+}
+
 void front_end_request_close() {
     process_flags().exit_request.fetch_or(1, std::memory_order_relaxed);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seam between the runtime and the ways to play: a front end shows what the runtime
 // composes, asks the player in message boxes, knows the keyboard's lock and modifier state, and
 // owns the window thread's loop. What it shows it reads through screen/display.h (the display
@@ -42,6 +43,10 @@ class FrontEnd {
     // the front end took (a terminal's modes). Must be safe to call more than once.
     virtual void close() {}
 };
+
+// Whether the orderly shutdown has begun (the program thread stops at its next check): a front
+// end's waits give up and answer nothing more. From any thread.
+bool front_end_stopping();
 
 // The close request (the window's close box, a terminal's hang-up): the orderly shutdown.
 void front_end_request_close();

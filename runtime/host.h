@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The process: start-up on the main (window) thread, the host thread's cycle, and the orderly end.
 #pragma once
 

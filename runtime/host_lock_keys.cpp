@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard's lock and modifier keys as the operating system has them, handed to the key
 // side at start-up and kept in line on the host cycle.
 #include "runtime/host.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GOSUB stack, the variable arena and program_reset: the services the program thread calls
 // between and inside the game's statements.
 #include "runtime/program.h"

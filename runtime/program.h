@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program thread's services beside the statement protocol (included here, as every caller
 // of these needs it too): the GOSUB stack, the variable arena, the reset for a restart and the
 // end of the program. All of it runs on the program thread.

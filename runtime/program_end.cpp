@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's END: a "Press any key to continue" prompt on the bottom row, then the end.
 #include "base/flags.h"
 #include "base/platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one owner of the runtime's state. Every folder keeps its state in one record of its own:
 // ProcessFlags (the cross-thread flags), ErrorState (the pending error), StringStore,
 // RandomGenerator, DataReader, ScreenPageSet and the composer's state, KeyboardInput and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game as a stream of text, written once for every front end that tells it in words (the
 // plain-text stream, the page's text view and its screen-reader region): at each wait the rows
 // the reader does not have yet, text that only scrolled not again, a cleared screen once, the

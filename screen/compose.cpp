@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frame composition, on the host thread.
 //
 // compose_frame: answer_hold -> compose_text_page:
@@ -204,7 +205,7 @@ void draw_changed_cells(uint32_t* frame, int frame_width, const DisplaySnapshot&
             const TextCell cell = v.cells[i];
             const bool is_cursor = x == c.cursor_x && y == c.cursor_y;
             if (state.frame_valid && cell == state.shadow_cells[i] &&
-                !((cell.attr & 0x80) && c.blink_changed) &&
+                !(text_cell_blinks(cell) && c.blink_changed) &&
                 !(is_cursor &&
                   (c.cursor_phase_changed || c.cursor_moved || c.cursor_look_changed)) &&
                 !(c.cursor_moved && x == state.cursor_x && y == state.cursor_y))
@@ -212,7 +213,7 @@ void draw_changed_cells(uint32_t* frame, int frame_width, const DisplaySnapshot&
             state.shadow_cells[i] = cell;
             const int fg_index = cell.attr & 15;
             const int bg_index = (cell.attr >> 4) & 7;
-            const int shown_fg = (cell.attr & 0x80) && c.phase ? bg_index : fg_index;
+            const int shown_fg = v.shows_character(cell) ? fg_index : bg_index;
             const int px = x * font.glyph_width, py = y * font.glyph_height;
             draw_glyph(frame, frame_width, px, py, font, cell.code, v.palette[shown_fg],
                        v.palette[bg_index]);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frame composition: the display page's text cells become a 32-bit picture in the frame ring,
 // each cell a glyph of the built-in font in its colours, with blinking text and the blinking
 // text cursor, redrawing only what changed since the last frame.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Code page 437 <-> UTF-8 for the screen dumps and the typed script text.
 #include "screen/cp437.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC's character set as text front ends show it and scripts and terminals type it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display snapshot and the frame hand-over.
 #include "screen/display.h"
 

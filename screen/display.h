@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a front end reads of the screen, whatever it draws with: the display snapshot (cells,
 // cursor, blink phase) for a front end that draws cells, and the newest composed frame for one
 // that draws pixels. The page set and the frame ring behind them stay the core's own.
@@ -31,7 +32,7 @@ struct DisplaySnapshot {
 
     TextCell at(int x, int y) const { return cells[static_cast<size_t>(y) * width + x]; }
     // Whether the character of cell shows now (false: only its background).
-    bool shows_character(TextCell cell) const { return !((cell.attr & 0x80) && blink_on); }
+    bool shows_character(TextCell cell) const { return text_cell_shows_character(cell, blink_on); }
     // Whether the cursor is drawn now.
     bool cursor_drawn() const { return cursor_visible && blink_on; }
 };

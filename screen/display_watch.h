@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A front end that draws the display page's cells (not the composer's pixels) can hear when the
 // program has settled what the page shows, instead of waiting for the composer's cadence: an
 // echo then reaches the player right after the key poll that typed it.

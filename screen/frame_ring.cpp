@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame ring's storage: the process's ring and the pixel memory of its slots.
 #include "screen/frame_ring.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ring of 64 composed frames between the composer (host thread) and the presentation
 // (window thread). No lock: the composer alone allocates, reuses and frees pixel memory and
 // writes last_frame and oldest_frame; the presentation alone sets the two state bytes. A slot is

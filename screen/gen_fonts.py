@@ -1,29 +1,39 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes font_8x16.{h,cpp} and font_8x8.{h,cpp}: the code page 437 text fonts, one byte per pixel.
 
-font_8x16 comes from Debian's console-data (default8x16.psf.gz, a PSF1 font whose 256 glyphs
-are already in code page 437 order; its Unicode table is used to check that order).
-font_8x8 is rasterised from Debian's fonts-pc (Px_IBM_CGA.ttf): every glyph of that font is
-built from squares of 100 units on an 800-unit em, so sampling each pixel centre against the
-outline gives the ROM bitmap exactly. Code page 437 reaches the TrueType cmap through Unicode.
+Both are rasterised from VileR's IBM ROM fonts as Debian's fonts-pc ships them: Px_IBM_VGA8.ttf
+(the VGA's 8x16 font) and Px_IBM_CGA.ttf (the CGA's 8x8 font). Every glyph of those fonts is
+built from squares of 100 units (a 1600- or 800-unit em), so sampling each pixel centre against
+the outline gives the ROM bitmap exactly. Code page 437 reaches the TrueType cmap through
+Unicode. The generated tables are CC-BY-SA-4.0, as their source is (see debian/copyright).
 
-Run from anywhere: /usr/bin/python3 screen/gen_fonts.py
+Needs python3-fonttools. Run from anywhere: /usr/bin/python3 screen/gen_fonts.py
+With --check it writes nothing and fails when the checked-in tables differ from what it makes.
 """
 
-import gzip
 import os
-import struct
 import sys
 
-from fontTools.ttLib import TTFont
+try:
+    from fontTools.ttLib import TTFont
+except ImportError:
+    TTFont = None
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PSF = "/usr/share/consolefonts/default8x16.psf.gz"
-TTF = "/usr/share/fonts/pc/Px_IBM_CGA.ttf"
+FONTS = "/usr/share/fonts/pc"
 
 # Codes 0-31 and 127 show graphic symbols, not control characters.
 LOW_SYMBOLS = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
 assert len(LOW_SYMBOLS) == 32
+
+# Known glyphs of the two ROMs, one byte per row: the 'A' of each, and the VGA's dotted zero
+# (the Linux console's 8x16 font, which looks alike, has a slashed one).
+CHECKS = {
+    ("Px_IBM_VGA8.ttf", ord("A")): "00001038 6cc6c6fe c6c6c6c6 00000000",
+    ("Px_IBM_VGA8.ttf", ord("0")): "0000386c c6c6d6d6 c6c66c38 00000000",
+    ("Px_IBM_CGA.ttf", ord("A")): "3078cccc fccccc00",
+}
 
 
 def cp437_char(code):
@@ -32,34 +42,6 @@ def cp437_char(code):
     if code == 127:
         return "⌂"
     return bytes([code]).decode("cp437")
-
-
-def psf_glyphs():
-    data = gzip.open(PSF).read()
-    if data[0:2] != b"\x36\x04":
-        sys.exit("not a PSF1 font: " + PSF)
-    mode, height = data[2], data[3]
-    count = 512 if mode & 1 else 256
-    if height != 16:
-        sys.exit("expected 16-row glyphs in " + PSF)
-    glyphs = [data[4 + g * 16 : 4 + (g + 1) * 16] for g in range(count)]
-    if mode & 2:
-        # The Unicode table must confirm code page 437 order (code 0 is a blank).
-        table = data[4 + count * 16 :]
-        pos = 0
-        for g in range(count):
-            points = []
-            while True:
-                (v,) = struct.unpack_from("<H", table, pos)
-                pos += 2
-                if v == 0xFFFF:
-                    break
-                points.append(v)
-            if 0 < g < 256 and ord(cp437_char(g)) not in points:
-                sys.exit("glyph %d of %s is not code page 437" % (g, PSF))
-    if glyphs[65] != bytes.fromhex("00001038 6cc6c6fe c6c6c6c6 00000000".replace(" ", "")):
-        sys.exit("glyph 65 of %s is not the VGA 'A'" % PSF)
-    return glyphs[:256]
 
 
 def winding(contours, px, py):
@@ -77,30 +59,33 @@ def winding(contours, px, py):
     return w
 
 
-def ttf_glyphs():
-    font = TTFont(TTF)
+def ttf_glyphs(file, height):
+    path = os.path.join(FONTS, file)
+    font = TTFont(path)
     upem = font["head"].unitsPerEm
     ascent = font["hhea"].ascent
-    if upem != 800 or ascent != 700:
-        sys.exit("unexpected metrics in " + TTF)
+    if upem != 100 * height or ascent - font["hhea"].descent != upem:
+        sys.exit("unexpected metrics in " + path)
     cmap = font.getBestCmap()
     glyf = font["glyf"]
     rows = []
     for code in range(256):
-        bits = [0] * 8
+        bits = [0] * height
         name = cmap.get(ord(cp437_char(code))) if code else None
         if name is not None:
+            if font["hmtx"][name][0] != 800:
+                sys.exit("glyph %d of %s is not 8 pixels wide" % (code, path))
             coords, ends, flags = glyf[name].getCoordinates(glyf)
             if any(not (f & 1) for f in flags):
-                sys.exit("curved outline in glyph %d" % code)
+                sys.exit("curved outline in glyph %d of %s" % (code, path))
             contours, start = [], 0
             for end in ends:
                 contours.append([tuple(coords[i]) for i in range(start, end + 1)])
                 start = end + 1
             for x, y in coords:
                 if x % 100 or y % 100:
-                    sys.exit("glyph %d is not on the pixel grid" % code)
-            for r in range(8):
+                    sys.exit("glyph %d of %s is not on the pixel grid" % (code, path))
+            for r in range(height):
                 py = ascent - 100 * r - 50
                 byte = 0
                 for c in range(8):
@@ -108,16 +93,19 @@ def ttf_glyphs():
                         byte |= 0x80 >> c
                 bits[r] = byte
         elif code not in (0, 32, 255):
-            sys.exit("no glyph for code %d in %s" % (code, TTF))
+            sys.exit("no glyph for code %d in %s" % (code, path))
         rows.append(bytes(bits))
-    if rows[65] != bytes.fromhex("3078cccc fccccc00".replace(" ", "")):
-        sys.exit("glyph 65 of %s is not the CGA 'A'" % TTF)
+    for (f, code), want in CHECKS.items():
+        if f == file and rows[code] != bytes.fromhex(want.replace(" ", "")):
+            sys.exit("glyph %d of %s is not the ROM's" % (code, path))
     return rows
 
 
 def write_font(name, height, glyphs, source):
+    """The header and source text of one table."""
     size = 256 * height * 8
     header = f"""// Generated by screen/gen_fonts.py from {source}; do not edit.
+// SPDX-License-Identifier: CC-BY-SA-4.0
 // {height}-row code page 437 glyphs, one byte per pixel (0 background, 1 foreground), glyph by
 // glyph, row by row from the top, left to right.
 #pragma once
@@ -129,6 +117,7 @@ extern const uint8_t {name}[256 * {height} * 8];
 """
     lines = [
         f"// Generated by screen/gen_fonts.py from {source}; do not edit.",
+        "// SPDX-License-Identifier: CC-BY-SA-4.0",
         f'#include "screen/{name}.h"',
         "",
         f"const uint8_t {name}[256 * {height} * 8] = {{",
@@ -141,15 +130,29 @@ extern const uint8_t {name}[256 * {height} * 8];
             lines.append(f"    {pixels},")
     lines.append("};")
     lines.append(f"static_assert(sizeof({name}) == {size});")
-    with open(os.path.join(HERE, name + ".h"), "w") as f:
-        f.write(header)
-    with open(os.path.join(HERE, name + ".cpp"), "w") as f:
-        f.write("\n".join(lines) + "\n")
+    return {name + ".h": header, name + ".cpp": "\n".join(lines) + "\n"}
 
 
 def main():
-    write_font("font_8x16", 16, psf_glyphs(), "Debian console-data default8x16.psf.gz")
-    write_font("font_8x8", 8, ttf_glyphs(), "Debian fonts-pc Px_IBM_CGA.ttf")
+    check = sys.argv[1:] == ["--check"]
+    if TTFont is None or not os.path.isdir(FONTS):
+        print("needs python3-fonttools and fonts-pc")
+        sys.exit(77 if check else 1)
+    made = {}
+    for name, height, file in (("font_8x16", 16, "Px_IBM_VGA8.ttf"), ("font_8x8", 8, "Px_IBM_CGA.ttf")):
+        made.update(write_font(name, height, ttf_glyphs(file, height), "Debian fonts-pc " + file))
+    stale = []
+    for file, text in made.items():
+        path = os.path.join(HERE, file)
+        if check:
+            with open(path, encoding="utf-8") as f:
+                if f.read() != text:
+                    stale.append(file)
+        else:
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+    if stale:
+        sys.exit("not what screen/gen_fonts.py makes: " + ", ".join(stale))
 
 
 if __name__ == "__main__":

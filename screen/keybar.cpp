@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The function-key row: drawn straight into the cells of page 0's last row, part of the page
 // code because creating and clearing the screen redraw it.
 #include "screen/text_screen.h"

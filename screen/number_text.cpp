@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // num_to_text and num_to_text_double share one routine over a fixed-layout scientific text S
 // (sign, digit, point, mantissa digits, letter, exponent sign, three exponent digits); the
 // integer variants are plain decimal. Formatting uses the "C" locale of the C library.

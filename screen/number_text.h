@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text of a number as printing and the string-of-number function show it: a space or a minus
 // sign, the shortest form at the type's precision, no trailing zeros, no zero before the point,
 // and an exponent form for very large and very small magnitudes. Results are temporaries.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One character cell of a text page, as the page set keeps it and the display snapshot shows it.
 #pragma once
 
@@ -13,6 +14,19 @@ struct alignas(2) TextCell {
     friend bool operator==(TextCell, TextCell) = default;
 };
 static_assert(sizeof(TextCell) == 2);
+
+// Bit 7 of the attribute: the character blinks (shows only its background in the blink phase).
+inline constexpr uint8_t text_attr_blink = 0x80;
+
+inline bool text_cell_blinks(TextCell cell) {
+    return (cell.attr & text_attr_blink) != 0;
+}
+
+// Whether the cell's character shows while the blink phase is blink_on (false: only its
+// background), the one blink rule of every front end and the composer.
+inline bool text_cell_shows_character(TextCell cell, bool blink_on) {
+    return !(text_cell_blinks(cell) && blink_on);
+}
 
 inline constexpr TextCell blank_cell{32, 7};
 

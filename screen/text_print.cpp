@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // txt_print and its helpers (put a cell, new line with scrolling, control codes) and the
 // print-list operations txt_fit, txt_next_zone, txt_tab and txt_spc.
 #include "screen/text_print.h"

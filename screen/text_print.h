@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing on the write page: control codes, wrapping with the owed line break, scrolling of the
 // print window and the print-list helpers (fit, comma, TAB, SPC).
 //

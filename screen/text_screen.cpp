@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text screen's pages: the record pool, creation of the screen (under the composer_hold
 // handshake), the positioning and colour operations, the geometry and the page handles that
 // line input uses to redraw its line.

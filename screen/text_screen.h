@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text screen's memory: cells, pages, the set of pages and the operations that do not print
 // (clear, locate, colour, print window, geometry, restart, page handles and copies), and the
 // function-key row that creating and clearing the screen redraw.
@@ -20,7 +21,7 @@
 
 // The attribute of a cell written with foreground fg (0-31, 16-31 blinking) and background bg.
 inline uint8_t text_attribute(int32_t fg, uint32_t bg) {
-    return static_cast<uint8_t>(((bg * 2 + (fg & 16)) * 8) + (fg & 15));
+    return static_cast<uint8_t>(bg * 16 + (fg & 16 ? text_attr_blink : 0) + (fg & 15));
 }
 
 // A page field the composer reads while the program thread writes it: reads and writes are

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages the game needs to build and run (with --deb, also to build its
 # Debian package; with --browser, to build its page; with --test, to test: the terminal tests
 # take Debian's vt100 and dumb terminfo entries from ncurses-base, and make an ISO-8859-1 locale
-# from the sources in locales).
+# from the sources in locales; python3-fonttools and fonts-pc let screen/gen_fonts.py make the
+# font tables again, and a test check them).
 # Only missing packages are installed; apt is not touched when nothing is missing.
 set -euo pipefail
 
@@ -18,6 +20,7 @@ case "${1:-}" in
     --test)
         packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils
                    clang libclang-rt-14-dev python3 tmux ncurses-base locales desktop-file-utils
+                   python3-fonttools fonts-pc
                    "${deb_packages[@]}"
                    lintian groff-base mandoc bash-completion fakeroot
                    "${browser_packages[@]}" chromium python3-websockets)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package: installs what is missing, makes a release build in build-deb/ with
 # Debian's build flags (dpkg-buildflags: hardening), and packs it with CPack as
 # road-of-the-risen_VERSION_ARCH.deb in the top folder. Install it with

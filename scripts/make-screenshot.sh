@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes docs/screenshot.png: the real game in a real window on a private Xvfb server, an outfit
 # bought and the first status report shown, read back from the X server.
 #

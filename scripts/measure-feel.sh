@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Measures how the game feels: key -> picture latency while typing an answer, CPU while waiting
 # at a prompt, memory beyond a bare freeglut window, and memory over 1,000 restarts. Builds a
 # release build of the game and the probes (in build-feel, or the folder given), runs each

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Serves the game's page folder on 127.0.0.1 with the two cross-origin isolation headers and
 the WebAssembly MIME type; prints the URL, and stops on Ctrl+C or SIGTERM.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio output as the sound stream sees it: one device with one context, sources that play
 // queued buffers of 16-bit stereo samples back to back. The real device is OpenAL Soft; tests
 // and the headless runner put a silent one in its place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A silent AudioDevice for tests and the headless runner. It records every call that shapes the
 // output, keeps each source's queue of buffers, and plays them either when a test says so
 // (finish_buffers) or, with clock_driven set, in step with the platform clock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An audio device that plays every queued buffer the moment it is queued and makes no sound:
 // the headless runner's, the one in use when no other is installed, and --no-sound's. The
 // stream gets its blocks back on the next service, so sound memory stays flat however long the

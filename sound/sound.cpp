@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound path, in the order a tone travels it: snd_init at start-up; snd_tone checks the
 // statement's arguments, snd_tone_generate synthesises the wave, snd_stream_write_tone paces the
 // program and feeds snd_stream_push_frame, which packs frames into blocks and stores full ones in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tones: each one is synthesised as a triangle wave, appended to one sample stream by the
 // program thread, and handed to the audio device block by block by the host thread, while the
 // program is held back only enough to keep about a quarter of a second queued ahead.

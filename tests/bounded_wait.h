@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Waits that end: a thread or a future that does not finish in time fails the test, naming
 // what did not happen, instead of hanging the suite until CTest's limit.
 #pragma once

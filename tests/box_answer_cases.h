@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keys a message box answers, as a table that each front end's box tests run through its
 // own key path, so that a box answers the same keys everywhere.
 #pragma once

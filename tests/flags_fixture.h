@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fixture base that gives each test a virtual platform and a fresh runtime: every flag at rest
 // and every record in its start state, owned by one Runtime. The Runtime's construction is the
 // only reset a test needs; fixtures reset only what their own front end keeps.

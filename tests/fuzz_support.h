@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the libFuzzer targets share: a check that aborts (libFuzzer keeps the input that did
 // it) and the numeric target types of line input and the data reader.
 #pragma once

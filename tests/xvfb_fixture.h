@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts a private Xvfb server for a test and points DISPLAY at it; stops it afterwards.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // data_read_string collects one item with a three-state quote machine; data_read_number scans
 // the item into a DigitRecord (data_scan_number), converts it (num_from_digits) and checks it
 // against the target type. Text-to-double conversion runs in the "C" numeric locale.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data block: the program's constant items as one text ("item," after item; a quoted item
 // may hold commas), read from the front one item at a time. The read position is
 // data_reader().position: the two read operations move it, data_reset puts it back to the start.

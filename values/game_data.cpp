@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Eight shot words, twenty trail dates, fifteen pairs of landmark mileage and phrase, fifteen
 // event thresholds; every item followed by a comma.
 #include "values/game_data.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's built-in data block: its four tables in the order the game reads them.
 #pragma once
 

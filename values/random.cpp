@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // rnd_next and the seeding forms that take their seed from an argument; the form that asks the
 // player lives with line input (input/random_prompt.cpp).
 #include "values/random.h"

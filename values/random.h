@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The runtime's random numbers: a 24-bit linear congruential generator whose sequence is fixed
 // exactly (the same seed gives the same values everywhere).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The runtime string store. In call order: rts_store_init builds the pool, heap and lists and
 // the two permanent strings; rts_new places bytes by bumping heap_used (a 32-byte gap after
 // each string so it can grow in place); rts_assign takes over a temporary's bytes, copies, or

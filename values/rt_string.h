@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runtime strings: every text of the system. One contiguous byte heap with bump placement,
 // take-over of temporaries on assignment, and compaction plus growth when the heap is full.
 // The store belongs to the program thread alone; it has no lock.

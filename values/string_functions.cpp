@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // rts_left, rts_right and rts_mid reduce to one rule (keep) once the kept part is known;
 // rts_equal and rts_not_equal compare lengths first, then bytes.
 #include "values/string_functions.h"

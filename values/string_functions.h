@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Substrings and equality tests of runtime strings. The substring functions never fail: their
 // counts and positions are clamped. A disposable temporary argument is cut in place; any other
 // argument stays untouched and the result is a new temporary (or the argument itself when the

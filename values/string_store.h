@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record behind the runtime strings: descriptor pool, byte heap, the three lists and the
 // low-memory area of the two permanent strings. Only the string store writes it; tests and
 // diagnostics read it to check the store's invariants.

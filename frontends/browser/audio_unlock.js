@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How OpenAL's audio context meets the browser, as each context is made.
 //
 // Browsers let a page's audio start only after the player has done something. Emscripten's own

@@ -1,9 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Threads: the page's calls (keys, the frame hand-over, the close request) run on the
 // browser's main thread, run() on the window thread, message_box on the program thread. The
 // page's events meet the window thread in one queue; a box meets the page in one record.
 #include "frontends/browser/browser_front_end.h"
 
-#include "base/flags.h"
 #include "frontends/browser/browser_keys.h"
 #include "input/keys.h"
 #include "runtime/box_rules.h"

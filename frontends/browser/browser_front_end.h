@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser front end: a page's canvas shows the newest composed frame, its DOM key events
 // come in as the runtime's keys, message boxes are drawn on the canvas, and leaving the page
 // is the close request. The page calls the functions below (browser_page.h) from the browser's

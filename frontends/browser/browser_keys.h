@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's keys: a DOM KeyboardEvent's code and key become the runtime's key code. Plain
 // C++, so that the tables are tested natively.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // risen-headless: the game under a script, on virtual time, with no window and no sound.
 #include "frontends/headless/runner.h"
 #include "game/game.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // risen-headless: the real program on the real runtime with a virtual world around it. No
 // window, a silent audio device, a virtual millisecond clock that every sleep moves on at once,
 // a wall clock that moves only when the script says so, and keys fed from a script through the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Script parsing: script_parse splits the lines and reads the directives; script_type_text
 // reads typed text with its escapes.
 #include "frontends/headless/script.h"

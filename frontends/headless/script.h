@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless runner's script: one entry per line, turned into key codes up front so that a
 // malformed script is refused before the game starts.
 #pragma once

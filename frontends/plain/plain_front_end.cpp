@@ -1,8 +1,8 @@
 #include "frontends/plain/plain_front_end.h"
 
-#include "base/flags.h"
 #include "base/platform.h"
 #include "input/keys.h"
+#include "runtime/box_rules.h"
 #include "screen/display.h"
 
 #include <fcntl.h>
@@ -19,10 +19,6 @@ namespace {
 
 void read_hook(void* front_end) {
     static_cast<PlainFrontEnd*>(front_end)->on_read();
-}
-
-bool stopping() {
-    return process_flags().stop.load(std::memory_order_relaxed) != 0;
 }
 
 } // namespace
@@ -74,7 +70,7 @@ void PlainFrontEnd::on_read() {
     changed_.notify_all();
     // A line already there is typed from this very read on, so that the game sees the same
     // reads whether the answer was typed ahead or not.
-    while (phase_ == Phase::posted && !closing_ && !stopping())
+    while (phase_ == Phase::posted && !closing_ && !front_end_stopping())
         changed_.wait_for(hold, std::chrono::milliseconds(50));
     if (!keys_.empty()) type_next_key(hold);
 }
@@ -158,7 +154,7 @@ void PlainFrontEnd::answer_pause(std::unique_lock<std::mutex>& hold) {
         input_ended(hold);
         return;
     }
-    if (process_flags().pause.load(std::memory_order_relaxed) & 1) key_type(key_enter);
+    if (display_paused()) key_type(key_enter);
     phase_ = Phase::idle;
     hold.unlock();
     answered();
@@ -178,16 +174,16 @@ void PlainFrontEnd::answer_box(std::unique_lock<std::mutex>& hold) {
         if (got == Got::end) {
             hold.lock();
             // No one is there to answer: the answer that ends the game.
-            box.answer = box.buttons == BoxButtons::ok ? BoxAnswer::ok : BoxAnswer::no;
+            box.answer = box_ending_answer(box.buttons);
             changed_.notify_all();
             input_ended(hold);
             return;
         }
         answered();
         const uint32_t key = plain_line_keys(line, PlainWait::key).front();
-        // Ctrl+Break ends the game at once, even from a box that holds the program.
-        if (key == key_break) platform().exit_process(0);
-        const BoxAnswer answer = plain_box_answer(line, box.buttons);
+        // Ctrl+Break ends the game, even from a box that holds the program.
+        const BoxAnswer answer =
+            key == key_break ? box_ending_answer(box.buttons) : plain_box_answer(line, box.buttons);
         if (answer != BoxAnswer::failed) {
             hold.lock();
             box.answer = answer;

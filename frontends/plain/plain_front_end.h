@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plain-text front end: no screen at all, a stream. Each time the game waits for input it
 // writes the rows that changed since its last wait, the question last and unterminated, and
 // then takes one line from standard input as the answer. For screen readers, braille displays,

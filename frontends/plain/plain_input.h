@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Standard input as the plain-text front end takes it: cut into lines whatever the line ends
 // are, each line bounded, in time linear in the bytes and with memory that does not grow with
 // them; and a line that a terminal collected, its key sequences read back as keys.

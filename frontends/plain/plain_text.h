@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the plain-text front end decides without touching the game: how a typed line becomes
 // keys. Pure functions, so that they are tested apart from any process; what the stream writes
 // is the core's text feed (runtime/text_feed.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message box: drawn over the screen by run(), answered by the keys run() reads, while the
 // program's thread waits in message_box().
 #include "frontends/terminal/terminal_front_end.h"
@@ -15,12 +16,10 @@
 bool TerminalFrontEnd::answer_box(const TerminalKey& key) {
     std::lock_guard<std::mutex> hold(box_lock_);
     if (box_ == nullptr) return false;
-    if (key.code == key_break) {
-        // Ctrl+C ends the game at once, even from a box that holds the program.
-        platform().exit_process(0);
-    }
     if (!box_->answer) {
-        const BoxAnswer answer = terminal_box_answer(key, box_->buttons);
+        // Ctrl+C ends the game, even from a box that holds the program.
+        const BoxAnswer answer = key.code == key_break ? box_ending_answer(box_->buttons)
+                                                       : terminal_box_answer(key, box_->buttons);
         if (answer != BoxAnswer::failed) {
             box_->answer = answer;
             box_answered_.notify_all();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing the screen: the newest frame from present() onto the terminal, only the cells that
 // changed, with the box and the cursor on top.
 #include "frontends/terminal/terminal_front_end.h"
@@ -99,9 +100,9 @@ void TerminalFrontEnd::draw_cells(int rows, int columns) {
         for (int x = 0; x < columns; ++x) {
             const size_t i = static_cast<size_t>(y + top_) * f.width + x;
             const TextCell cell = f.cells[i];
-            const bool hidden = (cell.attr & 0x80) && f.blink_hidden;
+            const bool hidden = !text_cell_shows_character(cell, f.blink_hidden);
             if (same_shape && !box_shown_ && shown_.cells[i] == cell &&
-                !((cell.attr & 0x80) && shown_.blink_hidden != f.blink_hidden))
+                !(text_cell_blinks(cell) && shown_.blink_hidden != f.blink_hidden))
                 continue;
             const TerminalColour c = terminal_colour(cell.attr, colours_);
             attr_t a = A_NORMAL;

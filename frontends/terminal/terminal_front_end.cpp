@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal's modes and signals: taking the terminal and giving it back, the signals that
 // resize, stop or end the game, and run()'s loop that reads keys and draws.
 #include "frontends/terminal/terminal_front_end.h"
 
 #include "frontends/terminal/terminal_terminfo.h"
 
-#include "base/flags.h"
 #include "input/keys.h"
+#include "runtime/box_rules.h"
 #include "screen/display_watch.h"
 
 #include <curses.h>
@@ -292,7 +293,7 @@ void TerminalFrontEnd::present() {
     }
     bool blinking = false;
     for (const TextCell cell : f.cells)
-        blinking |= (cell.attr & 0x80) != 0;
+        blinking |= text_cell_blinks(cell);
     // The one blink phase of every front end; the terminal's own cursor does not blink with it.
     const bool blink_hidden = blinking && snapshot_.blink_on;
     const int cursor_x = snapshot_.cursor_visible ? snapshot_.cursor_x : -1;
@@ -366,7 +367,7 @@ void TerminalFrontEnd::hang_up() {
     front_end_request_close();
     std::lock_guard<std::mutex> hold(box_lock_);
     if (box_ && !box_->answer) {
-        box_->answer = box_->buttons == BoxButtons::ok ? BoxAnswer::ok : BoxAnswer::no;
+        box_->answer = box_ending_answer(box_->buttons);
         box_answered_.notify_all();
     }
 }

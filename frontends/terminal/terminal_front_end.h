@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal front end: the text screen drawn with ncursesw in the terminal the game was
 // started from, keys read from it, message boxes drawn over the screen.
 //

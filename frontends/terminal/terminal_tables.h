@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the terminal front end translates, apart from the terminal itself: code page 437 cells to
 // Unicode characters, attribute bytes to the terminal's colours, keys to the key path and to boxes
 // (the bytes themselves are decoded in input/terminal_keys.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the terminal front end asks of the terminfo entry directly, apart from curses' drawing
 // (term.h's capability macros stay out of the files that draw).
 #pragma once

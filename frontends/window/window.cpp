@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on freeglut and OpenGL.
 //
 // window_run: glutInit -> display mode -> window "Untitled" -> callbacks in order -> main loop.

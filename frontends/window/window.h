@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window: one freeglut window titled "Untitled" that shows the newest composed frame 1:1
 // (or each pixel as a block at a chosen scale), keeps its client area at the frame's size, and
 // turns key events and the close request into the runtime's key events and exit request. Everything

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's picture: the newest composed frame drawn with GL, and the window kept at its size.
 #define GL_GLEXT_PROTOTYPES 1
 #include "frontends/window/window.h"

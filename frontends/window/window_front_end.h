@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window front end: one freeglut window that shows the composed frames, the X11 key
 // watcher beside it, Xlib message boxes and the X keyboard's state.
 #pragma once

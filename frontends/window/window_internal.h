@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window's own files share and nothing outside the folder uses: the key watcher's
 // hand-over and the mouse callbacks that window_run registers with freeglut.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's keys: freeglut's key events, with the modifiers they were typed with, turned into
 // the runtime's key events, and what the key watcher saw handed over before them.
 #include "base/platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mouse: recorded in the window's state; nothing in this system acts on it but the motion
 // event's hook.
 #include "frontends/window/window.h"

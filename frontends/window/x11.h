@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The X11 side of the platform layer: the modal message box and the keyboard's lock and
 // modifier state, each on a display connection of its own so that any thread may call them.
 #pragma once

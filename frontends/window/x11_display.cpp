@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The X display as a whole: thread support, what happens when the server goes away, and
 // whether there is a display that answers at all.
 #include "frontends/window/x11.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key watcher's records (key_watch_*) and its X connection and thread (key_watcher_*).
 #include "frontends/window/x11_key_watcher.h"
 

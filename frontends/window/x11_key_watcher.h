@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key watcher: a second X connection, on its own thread, that listens to the game window's
 // key and focus events beside freeglut and tells the window thread what freeglut cannot:
 // - Pause and Ctrl+Break, which reach no freeglut callback;

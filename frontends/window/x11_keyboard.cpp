@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard's lock toggles and held modifiers: while the key watcher runs, as its XKB events
 // told it (no round trip); before that, asked on a display connection of our own.
 #include "frontends/window/x11.h"

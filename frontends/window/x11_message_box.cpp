@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small modal dialog of our own: the caption as its title, the text's lines, and OK or
 // Yes/No buttons, answered with the mouse or the keys every front end's box takes. It runs on
 // its own display connection, so the game window keeps repainting while it is open.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, made by CPack from the install rules (cpack -G DEB in a build configured
 # with RISEN_DEBIAN_LAYOUT; scripts/make-deb.sh does both).
 set(CPACK_GENERATOR DEB)

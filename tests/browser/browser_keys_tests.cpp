@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's DOM keys as the runtime's keys.
 #include "frontends/browser/browser_keys.h"
 #include "input/keys.h"

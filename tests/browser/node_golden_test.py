@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Every golden script through the WebAssembly headless runner under node: the transcript must
 be the native one, byte for byte.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Drives the game's page in headless chromium over the DevTools protocol: the page server,
 the browser, and a page session that evaluates script and types keys."""
 import asyncio

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The game's page in headless chromium: the title, an outfit typed as keys up to the first
 status report (every screen on the way equal to the headless runner's transcript) with the
 fanfare's buffers without gaps, a whole game with sound to its end, the canvas against the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program played as a player would: started from another folder on a private Xvfb
 // server, its sound recorded by OpenAL Soft's wave-file backend, its picture read back and
 // decoded to text, answers typed with XTest keys, and the window closed with the window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The OpenAL Soft device on its silent backend: its mixing pauses while nothing is left to
 // play and comes back for the next buffer, which then plays out.
 #include <gtest/gtest.h>

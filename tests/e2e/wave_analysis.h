@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading back what OpenAL Soft's wave-file backend recorded: the file, the runs of one tone
 // in it, and the samples a tone leaves in the stream. Shared by the sound and end-to-end tests.
 #pragma once

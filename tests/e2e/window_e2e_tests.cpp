@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program in a real window on a private Xvfb server, with OpenAL's silent backend:
 // the window's size, its picture read back cell by cell, keys through XTest, Pause, Ctrl+Break
 // and the close request.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fanfare that opens the trip, as the game is held by it: how long the program waits, what
 // sound is still to come when it goes on, and keys typed while it plays.
 #include "game_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's routines run on the test thread against the real runtime on a virtual platform:
 // a fresh string store, screen, key queue, generator and data block, the tables loaded, a
 // silent audio device, and a typist that feeds keys just when the program reads the queue.

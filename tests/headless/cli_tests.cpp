@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The runner as a process (around the stand-in program) and the golden-check driver: the
 // command line, the exit code, the flushed transcript, and what a failed comparison shows.
 #include <gtest/gtest.h>

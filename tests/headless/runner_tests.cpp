@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless runner in process, around the stand-in program: key delivery, the transcript,
 // the wall clock, dialogs and the ways a run ends.
 #include "frontends/headless/runner.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for the game: a title that counts its polls while it waits for a key, then a
 // loop of commands typed at a "Command" question, each exercising one thing the runner must
 // handle (single keys, drain loops, the time of day, a word to type, error dialogs, tones, a

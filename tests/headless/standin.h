@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small program in place of the game, for the headless runner's own tests.
 #pragma once
 

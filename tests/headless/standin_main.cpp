@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless runner around the stand-in program, for tests of the command line.
 #include "frontends/headless/runner.h"
 #include "tests/headless/standin.h"

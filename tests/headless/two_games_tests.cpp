@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real game run twice in one process through the headless runner: each run must give its
 // golden transcript, so nothing of the first run (the data pointer, strings, keys, the screen)
 // leaks into the second.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: random fields for the field checker of every numeric type. Besides the
 // sanitizers it checks that a valid floating-point field is finite and that a valid
 // single-precision field is the value its text converts to.

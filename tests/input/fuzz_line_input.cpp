@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: random key sequences typed into line input for every kind of target, through
 // the real key queue. Besides the sanitizers it checks that a floating-point target never
 // receives an infinity or a NaN and that the cursor stays on the page. The pure functions

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: random texts for num_parse. Besides the sanitizers it checks that no text
 // reads as a NaN.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Line input driven through the real key path: scripted presses go through key_down into the
 // key queue whenever the routine sleeps, and the results are read back from the screen and the
 // targets.

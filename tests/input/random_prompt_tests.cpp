@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The asking form of rnd_seed, driven through the real key path on a fresh text screen.
 #include "input/random_prompt.h"
 #include "values/random.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The close-path checker on small trees: reads pass, every kind of write is named."""
 import os
 import subprocess
@@ -24,6 +25,11 @@ CASES = [
     ('a runner assigning', 'frontends/h/r.cpp', 'process_flags().exit_request = 1;\n', 1),
     ('a compound assignment', 'frontends/h/r.cpp', 'flags.exit_request |= 1;\n', 1),
     ('an increment', 'main/main.cpp', '++process_flags().exit_request;\n', 1),
+    ('a front end ending the process from a box', 'frontends/a/box.cpp',
+     'void f() {\n    if (key == key_break) platform().exit_process(0);\n}\n', 2),
+    ('the core ending the process', 'errors/errors.cpp', 'platform().exit_process(0);\n', None),
+    ('a platform of its own', 'frontends/h/r.cpp',
+     'void HeadlessPlatform::exit_process(int code) { run_.exit_process(code); }\n', None),
 ]
 
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks every #include of the product code against its folder's rule.
 
 Usage: check_layers.py ROOT

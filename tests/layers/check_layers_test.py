@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The include-rule checker on small trees: what it lets through, what it names, what it
 cannot read."""
 import os

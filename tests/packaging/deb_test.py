@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks the Debian package that scripts/make-deb.sh made, with Debian's own tools.
 
     deb_test.py SOURCE_DIR VERSION GOLDEN_CHECK GOLDEN_NAME

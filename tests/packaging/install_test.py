@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Installs the build into a fresh temporary prefix and checks what a desktop needs there: the
 program, the desktop entry that starts it by its installed path, the icons the entry names, and
 the manual pages and completions.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Keeps a program's manual page and bash completion in step with its --help, and the page
 clean for the man page tools.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Standard input cut into lines: every kind of line end, lines longer than the game takes, the
 // end of the stream in every place, and key sequences in a line a terminal collected.
 #include "frontends/plain/plain_input.h"

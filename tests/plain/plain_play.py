@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Plays the game (or the stand-in program) through --plain over pipes, as a reader or a bot
 would: write a line only once the question has been read. One case per run:
 
@@ -8,6 +9,7 @@ would: write a line only once the question has been read. One case per run:
   reader-gone         the reader closes the output
   sigterm             SIGTERM at the title and with a box open
   box                 an error box answered, a refused answer first
+  break-box           [Break] in an error box and in a critical one ends the game
   refused             keys a question refuses are reported in words
   keys                single keys by character and by name, an empty line, a drain loop
   pause               [Pause] freezes the program and any line goes on
@@ -81,6 +83,16 @@ class Plain:
     def answer(self, line, end="\n"):
         self.mark = len(self.out)
         os.write(self.write_end, (line + end).encode())
+
+    def exit_code(self):
+        """Reads until the program ends by itself; returns its exit code (None if it did not)."""
+        deadline = time.monotonic() + LIMIT
+        while self._read_some(deadline):
+            pass
+        try:
+            return self.process.wait(timeout=max(0.0, deadline - time.monotonic()))
+        except subprocess.TimeoutExpired:
+            return None
 
     def finish(self):
         """Ends the input, reads the rest; returns the exit code."""
@@ -322,6 +334,25 @@ def case_box(a):
         p.kill()
     check_stream(p.out, False)
     check(code == 0, f"exit code {code}")
+
+
+def case_break_box(a):
+    """[Break] answers a box with the answer that ends the game, which then ends in order."""
+    for command, asked in (("error", "(y/n) "), ("critical", "(Enter) ")):
+        p = Plain([a.standin], typed_ahead=["s"])
+        try:
+            p.wait_for(lambda t: t.endswith("Command? "), "the first question")
+            p.answer(command)
+            p.wait_for(lambda t: t.endswith(asked), f"the {command} box")
+            p.answer("[Break]")
+            # The input stays open: its end would answer the box too.
+            code = p.exit_code()
+        finally:
+            p.kill()
+        text = check_stream(p.out, False)
+        check(code == 0, f"{command}: exit code {code}")
+        check("after the error" not in text, f"{command}: the program went on past the box")
+        check(text.endswith("\n"), f"{command}: the last line is ended")
 
 
 def case_refused(a):
@@ -571,7 +602,8 @@ def main():
     a = parser.parse_args()
     kind, _, name = a.case.partition(":")
     cases = {"eof-title": case_eof_title, "eof-prompt": case_eof_prompt,
-             "eof-box": case_eof_box, "box": case_box, "refused": case_refused,
+             "eof-box": case_eof_box, "box": case_box, "break-box": case_break_box,
+             "refused": case_refused,
              "keys": case_keys, "pause": case_pause, "bot": case_bot,
              "reader-gone": case_reader_gone, "sigterm": case_sigterm,
              "line-ends": case_line_ends, "long-line": case_long_line,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless runner's stand-in program in the plain-text front end: error dialogs, single
 // keys, drain loops and the end of the program as a stream, without playing the game up to them.
 #include "frontends/plain/plain_front_end.h"

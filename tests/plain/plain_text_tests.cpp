@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plain-text stream's own rules: how a line becomes keys and answers a box.
 #include "frontends/plain/plain_text.h"
 #include "input/keys.h"

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Runs the commands the README shows, exactly as written, the way a reader would copy them.
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Runs the commands the README and docs/ show, exactly as written, as a reader would copy them.
 
-Every command in the README (a line of a code block, or an inline code span, that starts with a
-program or script of ours or a build tool) must be run here, be run verbatim by another test
-named in ELSEWHERE, or be a synopsis with placeholders. A README command that nothing runs fails
-this check, so a path that moves cannot break the README silently again.
+Every command in README.md or docs/*.md (a line of a code block, or an inline code span, that
+starts with a program or script of ours or a build tool) must be run here, be run verbatim by
+another test named in ELSEWHERE, or be a synopsis with placeholders. A documented command that
+nothing runs fails this check, so a path that moves cannot break the documents silently again.
 
     tests/readme/readme_commands.py [--only SUBSTRING]
 
@@ -27,6 +28,13 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
 README = ROOT / "README.md"
+DOCS = ROOT / "docs"
+
+
+def documented_text():
+    """README.md and docs/*.md in one text: a command counts wherever it is documented."""
+    pages = [README] + sorted(DOCS.glob("*.md"))
+    return "\n\n".join(page.read_text() for page in pages)
 
 # Programs whose name, with arguments, makes a code span a command a reader could run. A path
 # to one of the repository's executable files makes one too, with or without arguments.
@@ -375,7 +383,7 @@ def main():
     parser.add_argument("--only", help="run only the commands containing this text")
     args = parser.parse_args()
 
-    text = README.read_text()
+    text = documented_text()
     shown = readme_commands(text)
     table = checks(text)
     problems = []

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message box's shared rules: the keys that answer it and the layout of its text.
 #include "runtime/box_rules.h"
 #include "tests/box_answer_cases.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window closed while an error dialog is open: the host cycle starts the shutdown at once,
 // but the process ends only once the dialog has been answered, with code 0 either way. A
 // termination signal does not wait for the answer.

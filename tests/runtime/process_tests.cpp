@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program at process level: what a player sees when the desktop is missing.
 #include <gtest/gtest.h>
 

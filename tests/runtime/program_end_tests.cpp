@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The end-of-program prompt: keys typed before it, keys that do not answer it, and the window
 // closed while it waits (with the real host cycle on a thread of its own).
 #include "base/flags.h"

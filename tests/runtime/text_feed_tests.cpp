@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text feed's rules: which rows a wait writes, how refused keys and boxes are said, and a
 // reader's stream over waits, answers, a box and the end.
 #include "input/keys.h"

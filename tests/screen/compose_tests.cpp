@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frame composition on a text page, without a window: the ring, change detection, blink and
 // cursor phases, the cursor shapes and the full-ring and invariant rules.
 #include "base/flags.h"

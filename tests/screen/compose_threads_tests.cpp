@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The composer on its own thread against a program thread that prints and a presentation
 // thread that reads the ring, as in the running program (also run under ThreadSanitizer).
 #include "base/flags.h"

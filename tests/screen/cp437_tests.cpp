@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The code page's look-alikes for outputs that can show only ASCII, and code points back to
 // codes.
 #include "screen/cp437.h"

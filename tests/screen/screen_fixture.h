@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fresh 80x25 text screen on a virtual platform, and readers for what the page shows.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tone path through the real OpenAL Soft, recorded by its wave-file backend: the fanfare is
 // played in real time by a program thread and a host thread as in the game, the device is
 // closed, and the file is analysed. With int16 samples and no dither the recording is what was

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program with an audio backend that cannot open: it must end with exit code 111 and
 // its one line of advice before it ever needs a display.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tone stream with its two threads: the program thread writing tones and waiting, the host
 // thread flushing and feeding. The host thread here never moves the virtual clock, so time
 // passes only while the program waits, as it would in real time (writing takes microseconds).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's command line: its options, and the choice of front end when it is not told.
 #include <gtest/gtest.h>
 

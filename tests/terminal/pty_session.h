@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program on a bare pseudo-terminal, with no terminal emulator in between: what it writes is
 // read as bytes, its terminal settings and foreground process group are seen from outside, and
 // signals reach it as they would from a shell or the system. Optionally an interactive bash

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program in a real terminal emulator (tmux at 80x25): the same screens as the headless
 // runner for the same keys, resizing, every way to end it giving the terminal back, and dialogs.
 #include "tests/terminal/tmux_session.h"

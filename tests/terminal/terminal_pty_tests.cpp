@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program on a bare pseudo-terminal: signals and stops as a shell or the system sends them,
 // a terminal that stops reading, terminals of other kinds and sizes, and the settings of the
 // player's environment (locale, NO_COLOR, stale LINES and COLUMNS). A terminal emulator in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal front end's translations: cells to characters, attributes to colours, a
 // terminal's bytes to the keys that reach the key queue.
 #include "frontends/terminal/terminal_tables.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program in a private tmux server's 80x25 pane (or one of fewer rows): keys typed with
 // send-keys, the screen read with capture-pane. The program runs under a small shell that records
 // the terminal's settings before and after it and its exit code, in a folder of the session's own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: random data blocks read item by item as numbers of every type and as
 // strings, under the sanitizers.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window side without a window: key translation into the runtime's key path, the window
 // events, letting go of stale modifiers, the key watcher's records and the presentation's use
 // of the frame ring through a recording target.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key watcher and the keyboard state on a private Xvfb server: keys sent with XTest to a
 // plain X window that the watcher listens to.
 // GoogleTest goes first: Xlib's macros (None, Bool, Status) would break its headers.

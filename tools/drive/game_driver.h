@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program driven like a player, for the end-to-end tests and the probes: start it on a
 // private X server, find its window, read its picture back as text, type with XTest, ask it to
 // close.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Glyphs are found by their pixel pattern: a table from the 16 row bytes of each glyph of the
 // 8x16 font to its code, preferring printable ASCII where glyphs look alike (0, 32 and 255 are
 // all blank).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads the emulated text screen back from a picture of the game window: every 8x16 cell is
 // matched against the 8x16 font in the two colours it shows. For the end-to-end tests and probes.
 #pragma once

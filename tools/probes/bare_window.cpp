@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // probe-bare-window: the smallest freeglut program that shows a window the way the game's does
 // (double-buffered RGBA with depth, titled "Untitled", created at 1024 x 552 and reshaped to
 // 640 x 400 on its first redisplay, an 8 ms redisplay timer, drawing only when there is

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The page's figures in headless chromium: page load to title (the page's own clock, from
 its navigation's start to the first picture with the title), key to canvas (from the DOM key
 event to the next picture drawn, p50/p95), and the game's CPU at a prompt (chromium's processes

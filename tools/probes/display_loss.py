@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Takes the X server away from under the game many times and counts how the game ended: the
 one-line message and exit code 1 is the expected end; anything else (a signal such as SIGPIPE,
 another code, no message, no end at all) is counted and shown.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // probe-idle-cpu: the processor time the game takes while it waits at the title's key wait and
 // then at a typed-line prompt (the oxen question, nothing typed) and, after playing a short game
 // through, at the end-of-program prompt, from the kernel's counts over a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // probe-latency: how long a typed key takes to reach the window's picture while the player
 // types an answer. At the oxen question it presses a digit, then Backspace, over and over
 // through XTest, and times each press until the answer's next cell, read back from the X

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // probe-memory: the game's resident memory against a bare freeglut window on the same X server
 // and renderer. Each figure is read after a settling pause:
 //   1. the bare window (probe-bare-window), cleared once;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // probe-screenshot: a picture of the real window as the X server shows it, for the README.
 // Starts the game, buys an outfit, ranks the shooting and waits for the first status report,
 // then writes the window's 640 x 400 client area as a binary PPM (to_png.py makes it a PNG).

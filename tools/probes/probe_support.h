@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the probes share: the game brought to its first typed-line prompt on a private Xvfb
 // server, the figures the kernel keeps about a process, and percentiles.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Memory over many restarts: the real game in the headless runner plays a short game to its
 end (starvation in the third turn), answers Y to "Would you like to play again", and does so
 GAMES times before answering N. The runner's resident memory is read from /proc each time the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Measures the terminal front end in tmux at a prompt: bytes the game writes to the terminal
 per typed character, key to screen latency (send-keys until capture-pane shows the change) and
 CPU while it waits.

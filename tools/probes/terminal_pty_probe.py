@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Measures the terminal front end on a bare pty (no terminal emulator in between): bytes written
 per typed digit at a prompt, key to first byte of the echo (p50/p95), CPU while it waits, and the
 bytes of a whole scripted game.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Turns a binary PPM (P6, 8 bits) into a compressed RGB PNG, with the standard library only.
 
     to_png.py IN.ppm OUT.png

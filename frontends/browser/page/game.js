@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page around the game: fits the canvas, draws the pictures the game hands over, passes
 // the keys on, and says when the game has ended. The game's threads need SharedArrayBuffer,
 // which a browser gives only to a page served with two headers; where the host cannot send

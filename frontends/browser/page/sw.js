@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Adds the two cross-origin isolation headers to every response of this folder, for hosts that
 // cannot send them: the game's threads need SharedArrayBuffer, which a browser gives only to
 // an isolated page.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Finds scripted games for the golden tests: plays the real game through risen-headless, one
 answer at a time, with a simple policy, and searches the seed (--title-polls) for a game that
 reaches the ending asked for. Writes NAME.script and NAME.args; the expected transcript is then
