@@ -243,9 +243,9 @@ AudioDevice& chosen_audio(const Options& options) {
 // Neither a display that answers nor a terminal: before any audio device is tried, so that
 // this is the one thing said.
 [[noreturn]] void no_screen() {
-    std::fputs("road-of-the-risen: no graphical desktop answers and this is no terminal: play in "
-               "a terminal (--terminal) or as plain text on standard input and output (--plain), "
-               "with --no-sound where there is no sound card\n",
+    std::fputs("road-of-the-risen: playing needs a graphical desktop or a terminal, and there is "
+               "neither: --terminal plays in a terminal, --plain as plain text on standard input "
+               "and output, and --no-sound without a sound card\n",
                stderr);
     std::exit(1);
 }
@@ -276,6 +276,8 @@ int main(int argc, char** argv) {
             choice = Choice::window;
         else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
             choice = Choice::terminal;
+        else if (const char* named = std::getenv("DISPLAY"); named != nullptr && *named != '\0')
+            choice = Choice::window; // says why the display it names cannot be opened
         else
             no_screen();
     }
