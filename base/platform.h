@@ -84,9 +84,6 @@ class Platform {
     // error must not land in a file the process opened), and the system's own requests to end
     // the process call request_close, which must be safe to call from a signal handler.
     virtual void start_process(void (*request_close)()) { (void)request_close; }
-    // The program thread, before the game's first statement: the game's expressions want a
-    // 64-bit mantissa, which an x87 unit gives only when told to.
-    virtual void start_program_thread() {}
     // Parks the calling thread for good (the process ends around it). May throw instead, as
     // exit_process may (see there): the virtual platform throws ThreadParked, so that a test
     // can watch a thread stop.
@@ -99,7 +96,7 @@ class Platform {
 // on, as a box that failed to open always does.
 BoxAnswer message_box_fallback(const std::string& caption, const std::string& text);
 
-// The platform in use: the operating system alone (PosixPlatform) unless start-up, a test or
+// The platform in use: the operating system alone (PosixPlatform or WindowsPlatform) unless start-up, a test or
 // the headless runner installed another; nullptr puts it back.
 Platform& platform();
 void platform_install(Platform* p);

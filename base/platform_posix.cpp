@@ -10,20 +10,11 @@
 #include <thread>
 #include <unistd.h>
 
-// The precision control exists on the x87 unit only; elsewhere long double is what it is.
-#if (defined(__x86_64__) || defined(__i386__)) && __has_include(<fpu_control.h>)
-#include <fpu_control.h>
-#define RISEN_X87_PRECISION 1
-#endif
-
 namespace {
 
 // The C library's clock() counts processor time, which stands still while the process sleeps;
 // a monotonic clock from process start serves every wait instead.
 const std::chrono::steady_clock::time_point process_start = std::chrono::steady_clock::now();
-
-PosixPlatform posix;
-std::atomic<Platform*> installed{nullptr};
 
 // Set once before the handlers are installed.
 void (*close_request)() = nullptr;
@@ -89,15 +80,6 @@ void PosixPlatform::park_forever() {
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
 }
 
-Platform& platform() {
-    Platform* p = installed.load(std::memory_order_acquire);
-    return p ? *p : posix;
-}
-
-void platform_install(Platform* p) {
-    installed.store(p, std::memory_order_release);
-}
-
 void PosixPlatform::start_process(void (*request_close)()) {
     // A program started with descriptor 0, 1 or 2 closed would hand it to the first file or
     // connection it opens.
@@ -115,13 +97,4 @@ void PosixPlatform::start_process(void (*request_close)()) {
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGTERM, SIGHUP, SIGINT})
         sigaction(signal, &action, nullptr);
-}
-
-void PosixPlatform::start_program_thread() {
-#ifdef RISEN_X87_PRECISION
-    fpu_control_t control;
-    _FPU_GETCW(control);
-    control = (control & ~static_cast<fpu_control_t>(0x300)) | _FPU_EXTENDED;
-    _FPU_SETCW(control);
-#endif
 }

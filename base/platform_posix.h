@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The operating system as the runtime sees it without any front end: Linux clocks and sleeps,
-// the local time, /proc/self/exe, signals and the x87 precision where there is one. No message
+// the local time, /proc/self/exe and signals. No message
 // box can be shown (message_box_fallback) and no key is ever held; a front end puts its own in
 // place (FrontEndPlatform).
 #pragma once
@@ -21,5 +21,4 @@ class PosixPlatform : public Platform {
     [[noreturn]] void exit_process(int code) override;
     [[noreturn]] void park_forever() override;
     void start_process(void (*request_close)()) override;
-    void start_program_thread() override;
 };

@@ -3,11 +3,12 @@
 // target (floating point, small integers, 64-bit integers), and inp_prefix_value for &H / &O.
 #include "input/field_check.h"
 
+#include "input/decimal_convert.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 
 namespace {
 
@@ -30,11 +31,6 @@ constexpr FloatLimits extended_limits{false, true, 0, 0, "", 0, 0, ""};
 // Exponents beyond this many are refused by the magnitude check anyway; saturating keeps the
 // arithmetic in range however many digits are typed.
 constexpr int64_t exponent_cap = 1000000000;
-
-locale_t c_locale() {
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    return c;
-}
 
 bool is_digit(uint8_t c) {
     return c >= '0' && c <= '9';
@@ -172,7 +168,7 @@ bool within_magnitude(const DecimalField& d, const FloatLimits& lim) {
     return true;
 }
 
-// The field converted in the C locale at the target's precision, with a D exponent letter read
+// The field converted at the target's precision, with a D exponent letter read
 // as E.
 FieldCheck convert_decimal(const uint8_t* f, int32_t length, int size, int32_t d_letter) {
     char text[512];
@@ -182,9 +178,9 @@ FieldCheck convert_decimal(const uint8_t* f, int32_t length, int size, int32_t d
     if (d_letter >= 0 && d_letter < n) text[d_letter] = 'E';
     long double value;
     if (size == 32)
-        value = strtof_l(text, nullptr, c_locale());
+        value = decimal_to_single(text);
     else
-        value = strtod_l(text, nullptr, c_locale());
+        value = decimal_to_double(text);
     // The digit checks stop at the leading digits, so 34028236E31 passes them; a value that
     // overflows its type must never reach the program.
     if (std::isinf(value)) return invalid();

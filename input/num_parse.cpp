@@ -5,12 +5,10 @@
 #include "input/num_parse.h"
 
 #include "errors/errors.h"
+#include "input/decimal_convert.h"
 
-#include <clocale>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <locale.h>
 
 namespace {
 
@@ -18,12 +16,6 @@ constexpr int max_significant = 256;
 constexpr int max_exponent_digits = 18;
 
 enum Phase { start, integer_part, fraction_part, exponent_letter, exponent_part };
-
-// The C numeric locale, whatever the user's locale says.
-locale_t c_locale() {
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    return c;
-}
 
 int digit_value(uint8_t c, int radix) {
     if (c >= '0' && c <= '9') return c - '0' < radix ? c - '0' : -1;
@@ -150,8 +142,8 @@ const uint8_t* scan_number(const uint8_t* p, const uint8_t* end, NumberScan& n) 
     return nullptr;
 }
 
-// The scanned number as a normalised text (d.dddEn) converted at extended precision in the C
-// locale. Digits past the store only add precision that extended precision cannot hold anyway.
+// The scanned number as a normalised text (d.dddEn) converted at extended precision. Digits past
+// the store only add precision that extended precision cannot hold anyway.
 long double convert_digits(const NumberScan& n) {
     const int64_t exponent = n.negative_exponent ? -n.exponent : n.exponent;
     char built[max_significant + 48];
@@ -165,7 +157,7 @@ long double convert_digits(const NumberScan& n) {
     }
     std::snprintf(built + k, sizeof built - k, "E%lld",
                   static_cast<long long>(exponent + n.decimal_position - 1));
-    return strtold_l(built, nullptr, c_locale());
+    return decimal_to_extended(built);
 }
 
 } // namespace

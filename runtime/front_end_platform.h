@@ -23,7 +23,6 @@ class FrontEndPlatform : public Platform {
     bool change_directory(const std::string& path) override { return base_.change_directory(path); }
     [[noreturn]] void exit_process(int code) override;
     void start_process(void (*request_close)()) override { base_.start_process(request_close); }
-    void start_program_thread() override { base_.start_program_thread(); }
     [[noreturn]] void park_forever() override {
         base_.park_forever();
         __builtin_unreachable();

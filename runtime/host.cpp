@@ -4,6 +4,7 @@
 
 #include "base/flags.h"
 #include "base/platform.h"
+#include "base/precision.h"
 #include "base/program_thread.h"
 #include "errors/errors.h"
 #include "runtime/front_end_platform.h"
@@ -22,8 +23,10 @@ void host_enter_program_folder() {
 }
 
 void program_thread_main(ProgramEntry program) {
-    // The thread's floating-point set-up (the x87 precision, where the platform has one).
-    platform().start_program_thread();
+    // The game divides only in floating point, where a zero divisor gives an infinity rather
+    // than a fault; the runtime tests its own divisors and raises error 11 itself. Its
+    // expressions want a 64-bit mantissa, whatever the thread started with.
+    set_extended_precision();
     program();
     // A program that simply ends stops like one that reached its END.
     process_flags().end.store(1, std::memory_order_relaxed);

@@ -3,13 +3,12 @@
 // run.
 #include "frontends/headless/runner.h"
 
+#include "base/os.h"
+
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -42,24 +41,24 @@ bool parse_count(const std::string& text, int& count) {
 // The whole file, or false with the reason: a folder or a failing read is as unreadable as a
 // missing file (a stream would hand back an empty text for both).
 bool read_whole_file(const char* path, std::string& text, std::string& why) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = os_open_read(path);
     if (fd < 0) {
         why = std::strerror(errno);
         return false;
     }
     char buffer[65536];
     for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
+        const long n = os_read(fd, buffer, sizeof buffer);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
             why = std::strerror(errno);
-            close(fd);
+            os_close(fd);
             return false;
         }
         text.append(buffer, static_cast<size_t>(n));
     }
-    close(fd);
+    os_close(fd);
     return true;
 }
 
@@ -91,7 +90,8 @@ void print_help() {
 
 int headless_main(int argc, char** argv, ProgramEntry program) {
     // A reader that went away (risen-headless ... | head) is a write error, reported as one.
-    std::signal(SIGPIPE, SIG_IGN);
+    os_ignore_broken_pipe();
+    os_binary_standard_streams();
     HeadlessOptions options;
     const char* script_path = nullptr;
     for (int i = 1; i < argc; ++i) {

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frontends/headless/headless_host.h"
 
+#include "base/os.h"
 #include "runtime/runtime.h"
 #include "sound/silent_audio.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
-#include <unistd.h>
 
 void HeadlessRun::wake_host() {
     if (host_wanted_.exchange(true, std::memory_order_relaxed)) return;
@@ -73,7 +74,7 @@ void HeadlessRun::exit_process(int code) {
     hold.unlock();
 
     code = front_end_.finish(code);
-    if (!in_process_) _exit(code);
+    if (!in_process_) std::_Exit(code);
     throw ProcessExit{code};
 }
 
@@ -84,8 +85,7 @@ void HeadlessRun::park_forever() {
         changed_.notify_all();
     }
     if (in_process_) throw ThreadParked{};
-    for (;;)
-        pause();
+    os_sleep_forever();
 }
 
 // ---- the run ----

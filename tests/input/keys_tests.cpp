@@ -1,7 +1,7 @@
 #include "input/keys.h"
 
 #include "base/flags.h"
-#include "base/platform_posix.h"
+#include "base/platform_native.h"
 #include "base/platform_virtual.h"
 #include "errors/errors.h"
 #include "tests/flags_fixture.h"
@@ -337,7 +337,7 @@ TEST_F(Keys, read_hook_runs_before_the_queue_is_looked_at_but_not_while_an_error
 // end the wait at once, whether it lands before the wait or during it, and with no key the
 // wait must last its time instead of returning to a busy loop.
 TEST_F(Keys, a_key_wait_ends_when_a_key_is_queued_and_not_before) {
-    PosixPlatform real;
+    NativePlatform real;
     platform_install(&real);
     for (int round = 0; round < 20; ++round) {
         // Far longer than the test's patience, so that only the key can end it in time.

@@ -2,7 +2,7 @@
 // The seam to the front ends: what the runtime does when a front end cannot show a box, and
 // what one host cycle asks of its front end.
 #include "base/flags.h"
-#include "base/platform_posix.h"
+#include "base/platform_native.h"
 #include "errors/errors.h"
 #include "input/keys.h"
 #include "runtime/front_end.h"
@@ -44,7 +44,7 @@ class FrontEndSeam : public ::testing::Test {
 // alone) or the front end's box failed: the player reads the text on standard error, and an
 // error's question, which no one answered, lets the game go on.
 TEST_F(FrontEndSeam, an_error_dialog_that_cannot_open_lets_the_game_go_on) {
-    PosixPlatform alone;
+    NativePlatform alone;
     for (Platform* boxless : {static_cast<Platform*>(&system), static_cast<Platform*>(&alone)}) {
         SCOPED_TRACE(boxless == &system ? "front end" : "no front end");
         platform_install(boxless);
@@ -62,7 +62,7 @@ TEST_F(FrontEndSeam, an_error_dialog_that_cannot_open_lets_the_game_go_on) {
 }
 
 TEST_F(FrontEndSeam, a_box_that_cannot_open_is_reported_as_such) {
-    PosixPlatform alone;
+    NativePlatform alone;
     testing::internal::CaptureStderr();
     EXPECT_EQ(system.message_box("c", "t", BoxButtons::yes_no), BoxAnswer::failed);
     EXPECT_EQ(system.message_box("c", "t", BoxButtons::ok), BoxAnswer::failed);

@@ -16,8 +16,6 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -29,20 +27,18 @@ bool read_file(const std::string& path, std::string& text) {
     return true;
 }
 
-// Runs argv, collecting its standard output and error; returns the wait status, -1 when it
-// cannot start.
-int run(const std::vector<std::string>& args, std::string& output, std::string& errors) {
+// Runs argv, collecting its standard output and error; false when it cannot start.
+bool run(const std::vector<std::string>& args, std::string& output, std::string& errors,
+         ChildEnd& end) {
     ChildProcess child;
-    if (!child_start(args, child)) return -1;
+    if (!child_start(args, child)) return false;
     char buffer[65536];
-    ssize_t n;
-    while ((n = read(child.out_fd, buffer, sizeof buffer)) > 0)
-        output.append(buffer, static_cast<size_t>(n));
-    close(child.out_fd);
-    int status = 0;
-    waitpid(child.pid, &status, 0);
+    size_t n;
+    while ((n = child_read(child, buffer, sizeof buffer)) > 0)
+        output.append(buffer, n);
+    end = child_wait(child);
     errors = child_errors(child);
-    return status;
+    return true;
 }
 
 // A transcript cut into its sections: each starts at a line beginning with "=== ".
@@ -128,17 +124,18 @@ int main(int argc, char** argv) {
     args.push_back(base + ".script");
 
     std::string actual, errors;
-    const int status = run(args, actual, errors);
+    ChildEnd end;
+    const bool started = run(args, actual, errors, end);
     // A game ends with exit code 0, and says nothing on standard error: what a sanitizer
     // reports there fails the check even when the run goes on to its end.
-    if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !errors.empty()) {
+    if (!started || !end.exited || end.code != 0 || !errors.empty()) {
         std::string why = "it wrote to standard error";
-        if (status < 0) {
+        if (!started) {
             why = "no run";
-        } else if (WIFSIGNALED(status)) {
-            why = strsignal(WTERMSIG(status));
-        } else if (WEXITSTATUS(status) != 0) {
-            why = "exit code " + std::to_string(WEXITSTATUS(status));
+        } else if (!end.exited) {
+            why = end.why;
+        } else if (end.code != 0) {
+            why = "exit code " + std::to_string(end.code);
         }
         std::printf("the runner failed (%s): %s\n", why.c_str(), runner.c_str());
         std::fwrite(errors.data(), 1, errors.size(), stdout);

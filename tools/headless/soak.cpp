@@ -18,12 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
+#include <filesystem>
 #include <random>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -74,8 +71,8 @@ class TranscriptTally {
 };
 
 struct Outcome {
-    int status = -1;
-    long max_rss_kb = 0;
+    bool started = false;
+    ChildEnd end;
     TranscriptTally tally;
     std::string err;
 };
@@ -85,18 +82,21 @@ Outcome run(const std::vector<std::string>& args) {
     Outcome o;
     ChildProcess child;
     if (!child_start(args, child)) return o;
-    FILE* out = fdopen(child.out_fd, "r");
-    char* line = nullptr;
-    size_t capacity = 0;
-    ssize_t n;
-    while ((n = getline(&line, &capacity, out)) > 0) {
-        o.tally.line(std::string(line, line[n - 1] == '\n' ? n - 1 : n));
+    o.started = true;
+    char buffer[65536];
+    std::string partial;
+    size_t n;
+    while ((n = child_read(child, buffer, sizeof buffer)) > 0) {
+        partial.append(buffer, n);
+        size_t begin = 0, end;
+        while ((end = partial.find('\n', begin)) != std::string::npos) {
+            o.tally.line(partial.substr(begin, end - begin));
+            begin = end + 1;
+        }
+        partial.erase(0, begin);
     }
-    std::free(line);
-    std::fclose(out);
-    struct rusage usage {};
-    wait4(child.pid, &o.status, 0, &usage);
-    o.max_rss_kb = usage.ru_maxrss;
+    if (!partial.empty()) o.tally.line(partial);
+    o.end = child_wait(child);
     o.err = child_errors(child);
     return o;
 }
@@ -118,7 +118,7 @@ std::string answer_line(std::mt19937& rng, bool may_quit) {
         const char* fractions[] = {"2.5", "0.5", "150.9", "99.9", "4.9", "5.5", "1e2", "&H10"};
         return fractions[pick(8)];
     }
-    if (kind < 175) return "-" + std::to_string(pick(500));
+    if (kind < 175) return std::string(1, '-').append(std::to_string(pick(500)));
     if (kind < 182) {
         const char* edits[] = {"12\\b5", "\\[Left]\\[Right]7", "ab\\bc", "3,4", "\\t2",
                                "\\e1",   "1\\[Home]2",         "x\\x41"};
@@ -168,11 +168,12 @@ Plan make_plan(unsigned seed, int lines, const std::string& dir, bool may_quit,
 }
 
 bool passed(const Outcome& o, std::string& why) {
-    if (!WIFEXITED(o.status)) {
-        why = o.status < 0 ? "did not start"
-                           : std::string("killed by ") + strsignal(WTERMSIG(o.status));
-    } else if (WEXITSTATUS(o.status) != 0) {
-        why = "exit code " + std::to_string(WEXITSTATUS(o.status));
+    if (!o.started) {
+        why = "did not start";
+    } else if (!o.end.exited) {
+        why = "killed by " + o.end.why;
+    } else if (o.end.code != 0) {
+        why = "exit code " + std::to_string(o.end.code);
     } else if (!o.err.empty()) {
         why = "wrote to standard error";
     } else if (o.tally.last_line() != "=== exit 0") {
@@ -224,9 +225,18 @@ int main(int argc, char** argv) {
     }
     if ((argc - 2) % 2 != 0 || runs < 1 || lines < 1) return usage();
 
-    char dir_name[] = "/tmp/risen-soak-XXXXXX";
-    if (!mkdtemp(dir_name)) return usage();
-    const std::string dir = dir_name;
+    // A folder of its own for the scripts, named after the seed and the time.
+    std::error_code failed;
+    std::filesystem::path folder;
+    for (unsigned attempt = 0;; ++attempt) {
+        folder = std::filesystem::temp_directory_path(failed) /
+                 ("risen-soak-" + std::to_string(std::random_device{}()) + "-" +
+                  std::to_string(attempt));
+        if (failed) return usage();
+        if (std::filesystem::create_directory(folder, failed)) break;
+        if (failed || attempt > 100) return usage();
+    }
+    const std::string dir = folder.generic_string();
 
     int failures = 0;
     int games_started = 0, games_ended = 0;
@@ -236,7 +246,7 @@ int main(int argc, char** argv) {
         const Outcome o = run(command(runner, plan));
         games_started += o.tally.games_started;
         games_ended += o.tally.games_ended;
-        peak_kb = std::max(peak_kb, o.max_rss_kb);
+        peak_kb = std::max(peak_kb, o.end.max_resident_kb);
         std::string why;
         if (!passed(o, why)) {
             ++failures;
@@ -248,7 +258,7 @@ int main(int argc, char** argv) {
             std::printf("\n%s\n", o.err.substr(0, 4000).c_str());
             continue;
         }
-        if (!keep) unlink(plan.script_path.c_str());
+        if (!keep) std::filesystem::remove(plan.script_path, failed);
     }
     std::printf("soak: %d runs, %d games started, %d games ended, peak %ld KB\n", runs,
                 games_started, games_ended, peak_kb);
@@ -267,7 +277,7 @@ int main(int argc, char** argv) {
         const TranscriptTally &ta = a.tally, &tb = b.tally;
         const long margin_kb = 1024;
         std::printf("memory: %d games in %ld KB, %d games in %ld KB\n", ta.games_ended,
-                    a.max_rss_kb, tb.games_ended, b.max_rss_kb);
+                    a.end.max_resident_kb, tb.games_ended, b.end.max_resident_kb);
         std::string why;
         if (!passed(a, why) || !passed(b, why)) {
             std::printf("memory runs FAILED: %s\n", why.c_str());
@@ -275,7 +285,7 @@ int main(int argc, char** argv) {
         } else if (tb.games_ended < 2 * ta.games_ended || tb.games_ended < 4) {
             std::printf("memory: the long run played too few games to compare\n");
             ++failures;
-        } else if (b.max_rss_kb > a.max_rss_kb + margin_kb) {
+        } else if (b.end.max_resident_kb > a.end.max_resident_kb + margin_kb) {
             std::printf("memory: grows with the games played (more than %ld KB):", margin_kb);
             for (const std::string& arg : command(runner, longer)) {
                 std::printf(" %s", arg.c_str());
@@ -283,13 +293,13 @@ int main(int argc, char** argv) {
             std::printf("\n");
             ++failures;
         }
-        if (!keep) unlink(shorter.script_path.c_str());
-        if (!keep) unlink(longer.script_path.c_str());
+        if (!keep) std::filesystem::remove(shorter.script_path, failed);
+        if (!keep) std::filesystem::remove(longer.script_path, failed);
     }
     if (keep) {
         std::printf("scripts kept in %s\n", dir.c_str());
     } else {
-        rmdir(dir.c_str());
+        std::filesystem::remove(folder, failed);
     }
     std::printf(failures == 0 ? "soak: passed\n" : "soak: FAILED\n");
     return failures == 0 ? 0 : 1;

@@ -1,7 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/headless/child_process.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 bool child_start(const std::vector<std::string>& args, ChildProcess& child) {
@@ -39,6 +44,34 @@ bool child_start(const std::vector<std::string>& args, ChildProcess& child) {
     close(pipe_fds[1]);
     child = {pid, pipe_fds[0], err_fd};
     return true;
+}
+
+size_t child_read(ChildProcess& child, char* buffer, size_t size) {
+    for (;;) {
+        const ssize_t n = read(child.out_fd, buffer, size);
+        if (n < 0 && errno == EINTR) continue;
+        return n > 0 ? static_cast<size_t>(n) : 0;
+    }
+}
+
+ChildEnd child_wait(ChildProcess& child) {
+    ChildEnd end;
+    if (child.out_fd >= 0) close(child.out_fd);
+    child.out_fd = -1;
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(child.pid, &status, 0, &usage) != child.pid) {
+        end.why = std::strerror(errno);
+        return end;
+    }
+    end.max_resident_kb = usage.ru_maxrss;
+    if (WIFEXITED(status)) {
+        end.exited = true;
+        end.code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        end.why = strsignal(WTERMSIG(status));
+    }
+    return end;
 }
 
 std::string child_errors(ChildProcess& child) {

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The few process services whose POSIX and Windows forms differ, written once for the code
+// above base: reading a file by descriptor, the broken-pipe signal, parking a thread, and the
+// text conversions Windows' wide-character calls need.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// A file opened for reading as bytes, not inherited by child processes; -1 with errno set.
+int os_open_read(const char* path);
+// read() and close() on such a descriptor.
+long os_read(int fd, void* buffer, size_t size);
+void os_close(int fd);
+// A write to a reader that went away fails with an error instead of ending the process.
+void os_ignore_broken_pipe();
+// Standard input, output and error carry bytes as they are: no CR added before each LF on
+// Windows (a transcript must be the same file everywhere).
+void os_binary_standard_streams();
+// Blocks the calling thread for good.
+[[noreturn]] void os_sleep_forever();
+
+#ifdef _WIN32
+std::wstring os_wide(const std::string& utf8);
+std::string os_utf8(const std::wstring& wide);
+#endif

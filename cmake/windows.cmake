@@ -1,0 +1,20 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Windows programs: each gets a resource file with the manifest (UTF-8 as the ANSI code page)
+# and a version resource, and the game its icon.
+enable_language(RC)
+
+# risen_windows_program(TARGET DESCRIPTION [ICON file.ico])
+function(risen_windows_program target description)
+  cmake_parse_arguments(ARG "" "ICON" "" ${ARGN})
+  set(RC_NAME ${target})
+  set(RC_DESCRIPTION ${description})
+  set(RC_MANIFEST ${CMAKE_SOURCE_DIR}/packaging/windows/road-of-the-risen.manifest)
+  set(RC_ICON "")
+  if(ARG_ICON)
+    set(RC_ICON "1 ICON \"${ARG_ICON}\"")
+  endif()
+  set(rc ${CMAKE_BINARY_DIR}/resources/${target}.rc)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/program.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+  set_property(SOURCE ${rc} APPEND PROPERTY OBJECT_DEPENDS ${RC_MANIFEST} ${ARG_ICON})
+endfunction()
