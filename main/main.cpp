@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 // The front ends and the audio device this build has: the build turns each edge on or off.
@@ -41,6 +42,7 @@ struct Options {
     // Every frame pixel drawn as a scale x scale block (1-4), or the scale fitted to the screen.
     int scale = 1;
     bool scale_auto = false;
+    bool scale_given = false;
     // The display named by -display; nullptr: DISPLAY's.
     const char* display = nullptr;
     // What freeglut gets: the program name and every option we do not know (its X options).
@@ -67,8 +69,9 @@ void print_help(FILE* out) {
                out);
 }
 
-[[noreturn]] void usage_error() {
-    std::fputs("Try 'road-of-the-risen --help'.\n", stderr);
+// A mistake on the command line: one line, and exit code 2 before anything starts.
+[[noreturn]] void usage_error(const std::string& what) {
+    std::fprintf(stderr, "road-of-the-risen: %s (try 'road-of-the-risen --help')\n", what.c_str());
     std::exit(2);
 }
 
@@ -88,10 +91,7 @@ std::vector<char*> set_aside_x_options(int argc, char** argv, Options& o) {
         static const char* const with_value[] = {"-display", "-geometry"};
         for (const char* name : with_value) {
             if (std::strcmp(argv[i], name) != 0) continue;
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "road-of-the-risen: %s needs a value\n", name);
-                usage_error();
-            }
+            if (i + 1 >= argc) usage_error(std::string(name) + " needs a value");
             o.window_argv.push_back(argv[++i]);
             if (std::strcmp(name, "-display") == 0) o.display = argv[i];
         }
@@ -109,9 +109,7 @@ void read_scale(const char* value, Options& o) {
         o.scale = static_cast<int>(n);
         o.scale_auto = false;
     } else {
-        std::fprintf(stderr, "road-of-the-risen: --scale takes 1, 2, 3, 4 or auto, not %s\n",
-                     value);
-        usage_error();
+        usage_error(std::string("--scale takes 1, 2, 3, 4 or auto, not ") + value);
     }
 }
 
@@ -139,27 +137,44 @@ void read_long_options(std::vector<char*>& ours, Options& o) {
         {nullptr, 0, nullptr, 0},
     };
     const int count = static_cast<int>(ours.size()) - 1;
-    opterr = 1;
+    // Our own words for getopt's mistakes, under the program's name rather than its path.
+    opterr = 0;
+    const char* chosen_by = nullptr;
+    const auto choose = [&](Choice choice, const char* option) {
+        if (chosen_by != nullptr && o.front_end != choice)
+            usage_error(std::string(chosen_by) + " and " + option + " cannot be used together");
+        o.front_end = choice;
+        chosen_by = option;
+    };
     for (;;) {
-        const int c = getopt_long(count, ours.data(), "", long_options, nullptr);
+        const int c = getopt_long(count, ours.data(), ":", long_options, nullptr);
         if (c == -1) break;
+        const std::string word = ours[static_cast<size_t>(optind - 1)];
         switch (c) {
-        case opt_window: o.front_end = Choice::window; break;
-        case opt_terminal: o.front_end = Choice::terminal; break;
-        case opt_plain: o.front_end = Choice::plain; break;
+        case opt_window: choose(Choice::window, "--window"); break;
+        case opt_terminal: choose(Choice::terminal, "--terminal"); break;
+        case opt_plain: choose(Choice::plain, "--plain"); break;
         case opt_ascii: o.ascii = true; break;
         case opt_no_sound: o.no_sound = true; break;
-        case opt_scale: read_scale(optarg, o); break;
+        case opt_scale:
+            read_scale(optarg, o);
+            o.scale_given = true;
+            break;
         case opt_help: print_help(stdout); std::exit(0);
         case opt_version: std::puts("road-of-the-risen " RISEN_VERSION); std::exit(0);
-        default: usage_error();
+        case ':': usage_error(word + " needs a value");
+        default: usage_error("unknown option " + word);
         }
     }
-    if (optind < count) {
-        std::fprintf(stderr, "road-of-the-risen: unexpected argument %s\n",
-                     ours[static_cast<size_t>(optind)]);
-        usage_error();
-    }
+    if (optind < count)
+        usage_error(std::string("unexpected argument ") + ours[static_cast<size_t>(optind)]);
+    // Options that would be ignored are refused rather than silently dropped.
+    if (o.ascii && o.front_end != Choice::plain) usage_error("--ascii goes with --plain only");
+    const bool no_window = o.front_end == Choice::terminal || o.front_end == Choice::plain;
+    if (no_window && o.scale_given)
+        usage_error(std::string("--scale is for the window, not for ") + chosen_by);
+    if (no_window && o.window_argv.size() > 1)
+        usage_error(std::string(o.window_argv[1]) + " is for the window, not for " + chosen_by);
 }
 
 // Reads the command line; exits for --help, --version and mistakes.
@@ -225,6 +240,16 @@ AudioDevice& chosen_audio(const Options& options) {
 #endif
 }
 
+// Neither a display that answers nor a terminal: before any audio device is tried, so that
+// this is the one thing said.
+[[noreturn]] void no_screen() {
+    std::fputs("road-of-the-risen: playing needs a graphical desktop or a terminal, and there is "
+               "neither: --terminal plays in a terminal, --plain as plain text on standard input "
+               "and output, and --no-sound without a sound card\n",
+               stderr);
+    std::exit(1);
+}
+
 bool window_answers() {
 #ifdef RISEN_WITH_WINDOW
     return window_display_answers();
@@ -251,8 +276,10 @@ int main(int argc, char** argv) {
             choice = Choice::window;
         else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
             choice = Choice::terminal;
+        else if (const char* named = std::getenv("DISPLAY"); named != nullptr && *named != '\0')
+            choice = Choice::window; // says why the display it names cannot be opened
         else
-            choice = Choice::window; // says why it cannot open and ends with exit code 1
+            no_screen();
     }
 
     AudioDevice& audio = chosen_audio(options);

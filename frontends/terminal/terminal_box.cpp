@@ -48,14 +48,26 @@ void TerminalFrontEnd::draw_box() {
     attrset(a);
     for (int y = top; y < top + height; ++y)
         mvhline(y, left, ' ', width);
-    mvhline(top, left + 1, ACS_HLINE, width - 2);
-    mvhline(top + height - 1, left + 1, ACS_HLINE, width - 2);
-    mvvline(top + 1, left, ACS_VLINE, height - 2);
-    mvvline(top + 1, left + width - 1, ACS_VLINE, height - 2);
-    mvaddch(top, left, ACS_ULCORNER);
-    mvaddch(top, left + width - 1, ACS_URCORNER);
-    mvaddch(top + height - 1, left, ACS_LLCORNER);
-    mvaddch(top + height - 1, left + width - 1, ACS_LRCORNER);
+    // The frame in the characters themselves, not the terminal's line-drawing set, which some
+    // terminal types map to bytes of a code page the locale does not have; ASCII elsewhere.
+    const auto piece = [&](wchar_t wide, char ascii) {
+        const wchar_t text[2] = {utf8_ ? wide : static_cast<wchar_t>(ascii), 0};
+        cchar_t c;
+        setcchar(&c, text, a & ~A_COLOR, static_cast<short>(colours_ > 0 ? body.pair : 0), nullptr);
+        return c;
+    };
+    if (!utf8_) ascii_shown_.store(true, std::memory_order_relaxed);
+    const cchar_t across = piece(L'\u2500', '-'), down = piece(L'\u2502', '|');
+    mvhline_set(top, left + 1, &across, width - 2);
+    mvhline_set(top + height - 1, left + 1, &across, width - 2);
+    mvvline_set(top + 1, left, &down, height - 2);
+    mvvline_set(top + 1, left + width - 1, &down, height - 2);
+    const cchar_t corners[4] = {piece(L'\u250C', '+'), piece(L'\u2510', '+'), piece(L'\u2514', '+'),
+                                piece(L'\u2518', '+')};
+    mvadd_wch(top, left, &corners[0]);
+    mvadd_wch(top, left + width - 1, &corners[1]);
+    mvadd_wch(top + height - 1, left, &corners[2]);
+    mvadd_wch(top + height - 1, left + width - 1, &corners[3]);
     // Built by appending: GCC 12 at -O3 mistakes the concatenation of a temporary for an
     // overlapping copy (-Wrestrict).
     std::string caption = " ";

@@ -109,9 +109,13 @@ void TerminalFrontEnd::draw_cells(int rows, int columns) {
             if (c.bold) a |= A_BOLD;
             if (c.reverse) a |= A_REVERSE;
             wchar_t text[2] = {L' ', 0};
-            if (!hidden)
-                text[0] =
-                    utf8_ ? terminal_char(cell.code) : static_cast<wchar_t>(cp437_ascii(cell.code));
+            if (!hidden && utf8_) {
+                text[0] = terminal_char(cell.code);
+            } else if (!hidden) {
+                text[0] = static_cast<wchar_t>(cp437_ascii(cell.code));
+                if (cell.code != 0 && (cell.code < ' ' || cell.code > '~'))
+                    ascii_shown_.store(true, std::memory_order_relaxed);
+            }
             cchar_t cc;
             setcchar(&cc, text, a, static_cast<short>(c.pair), nullptr);
             mvadd_wch(y, x, &cc);

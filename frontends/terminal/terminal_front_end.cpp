@@ -16,6 +16,7 @@
 #include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,7 +44,11 @@ std::atomic<RestoreSequence*> restore_sequence{nullptr};
 // The terminal opened a second time without blocking: giving it back must not wait for a
 // terminal that does not read (a stopped emulator, a stalled link).
 std::atomic<int> restore_fd{STDOUT_FILENO};
-std::atomic<bool> ascii_note{false};
+// /dev/null, put in place of standard output at the end: drawing that is still under way (a
+// thread held in a write to a terminal that did not read) then cannot land after the restore.
+std::atomic<int> quiet_fd{-1};
+// How long the last bytes may wait for a terminal that does not read.
+constexpr int restore_patience_ms = 1000;
 std::atomic<int> wake_fd{-1};
 std::atomic<bool> resized{false};
 std::atomic<bool> continued{false};
@@ -57,15 +62,52 @@ void wake_run() {
     }
 }
 
+int64_t elapsed_ms(const timespec& since) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - since.tv_sec) * 1000 + (now.tv_nsec - since.tv_nsec) / 1000000;
+}
+
+// All of bytes to fd (which does not block), waiting for a terminal that reads slowly, or for a
+// write under way on another thread, but not longer than limit_ms. Async-signal-safe.
+void write_within(int fd, const char* bytes, size_t n, int limit_ms) {
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    while (n > 0) {
+        const ssize_t written = write(fd, bytes, n);
+        if (written > 0) {
+            bytes += written;
+            n -= static_cast<size_t>(written);
+            continue;
+        }
+        if (written < 0 && errno == EINTR) continue;
+        if (written == 0 || errno != EAGAIN) return;
+        const int64_t left = limit_ms - elapsed_ms(start);
+        if (left <= 0) return;
+        pollfd out{fd, POLLOUT, 0};
+        // Room, but the terminal's write lock held by another thread's write: a moment.
+        if (poll(&out, 1, static_cast<int>(left)) > 0) {
+            const timespec moment{0, 1000000};
+            nanosleep(&moment, nullptr);
+        }
+    }
+}
+
 // Gives the terminal back as it was: attributes off, cursor shown, main screen (or the cursor
-// on the last line where there is none), settings. Writes without waiting.
+// on the last line where there is none), settings. Waits a moment at most for a terminal that
+// does not read.
 void restore_terminal() {
     if (!terminal_taken.exchange(false)) return;
-    if (const RestoreSequence* r = restore_sequence.load()) {
-        ssize_t ignored = write(restore_fd.load(), r->bytes, r->length);
-        (void)ignored;
-    }
+    if (const RestoreSequence* r = restore_sequence.load())
+        write_within(restore_fd.load(), r->bytes, r->length, restore_patience_ms);
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+}
+
+// The end: nothing drawn from here on reaches the terminal; then the terminal back.
+void end_on_terminal() {
+    const int quiet = quiet_fd.load();
+    if (quiet >= 0 && terminal_taken.load()) dup2(quiet, STDOUT_FILENO);
+    restore_terminal();
 }
 
 // Built before anything could need it, and again when the size changes.
@@ -121,7 +163,7 @@ void on_stop(int) {
 // handler is reset, and the signal raised again is delivered once this returns; a fault also
 // simply recurs).
 void on_fatal(int sig) {
-    restore_terminal();
+    end_on_terminal();
     raise(sig);
 }
 
@@ -152,7 +194,7 @@ int64_t now_ms() {
 bool TerminalFrontEnd::open() {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fputs("road-of-the-risen: playing in a terminal needs a terminal on standard input "
-                   "and output.\n",
+                   "and output (--plain plays through pipes).\n",
                    stderr);
         return false;
     }
@@ -164,7 +206,9 @@ bool TerminalFrontEnd::open() {
         return false;
     }
     if (!terminfo_can_address()) {
-        std::fputs("road-of-the-risen: the terminal could not be set up (check TERM).\n", stderr);
+        std::fputs("road-of-the-risen: the terminal could not be set up (check TERM); --plain "
+                   "plays in any terminal as plain text.\n",
+                   stderr);
         return false;
     }
     int pipe_fds[2];
@@ -179,6 +223,7 @@ bool TerminalFrontEnd::open() {
         const int fd = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0) restore_fd.store(fd);
     }
+    quiet_fd.store(::open("/dev/null", O_WRONLY | O_CLOEXEC));
 
     // Ours before curses starts: curses then leaves SIGTSTP alone (it would otherwise ignore it
     // while it draws, and a stop sent then would be lost).
@@ -192,7 +237,6 @@ bool TerminalFrontEnd::open() {
     }
     build_restore_sequence(LINES);
     terminal_taken.store(true);
-    ascii_note.store(!utf8_);
     raw();
     noecho();
     nonl();
@@ -388,15 +432,15 @@ void TerminalFrontEnd::follow_resize() {
 
 void TerminalFrontEnd::close() {
     if (closed_.exchange(true)) return;
-    // Waits a little for run() to leave ncurses (run() itself holds the lock already), but never
-    // for a terminal that does not read: the restoring write does not block.
+    // Waits a little for run() to leave ncurses (run() itself holds the lock already), and a
+    // moment at most for a terminal that does not read.
     bool held = curses_lock_.try_lock();
     for (int waited = 0; !held && waited < 200; ++waited) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         held = curses_lock_.try_lock();
     }
-    restore_terminal();
-    if (ascii_note.exchange(false)) {
+    end_on_terminal();
+    if (ascii_shown_.exchange(false)) {
         static const char note[] = "road-of-the-risen: box drawing and accents were shown in "
                                    "ASCII; a UTF-8 locale shows the real characters.\n";
         ssize_t ignored = write(STDERR_FILENO, note, sizeof note - 1);

@@ -78,6 +78,8 @@ class TerminalFrontEnd : public FrontEnd {
     int colours_ = 0;
     // False in a locale whose characters are not UTF-8: cells drawn as ASCII look-alikes.
     bool utf8_ = true;
+    // A look-alike was drawn: said at the end (by close(), on whichever thread).
+    std::atomic<bool> ascii_shown_{false};
     int wake_read_ = -1, wake_write_ = -1;
     TerminalKeyDecoder decoder_;
     bool input_open_ = true;

@@ -381,7 +381,7 @@ TEST(DisplayNaming, the_game_opens_the_display_it_is_told_or_says_in_one_line_wh
         {{},
          {"--window", "-display"},
          2,
-         "road-of-the-risen: -display needs a value\nTry 'road-of-the-risen --help'.\n"},
+         "road-of-the-risen: -display needs a value (try 'road-of-the-risen --help')\n"},
     };
     for (const Case& c : cases) {
         std::string named;

@@ -16,11 +16,12 @@ struct Outcome {
 
 // Runs the game with the given environment prefix (for env) and collects what it prints;
 // silent chooses OpenAL's silent backend.
-Outcome run_game(const std::string& environment, bool silent = true) {
+Outcome run_game(const std::string& environment, bool silent = true,
+                 const std::string& arguments = "") {
     // A game that does not end is killed, so that reading its output to the end ends too.
     const std::string command = "timeout -s KILL 30 env " + environment +
                                 (silent ? " ALSOFT_DRIVERS=null" : "") +
-                                " '" RISEN_GAME_PROGRAM "' 2>&1";
+                                " '" RISEN_GAME_PROGRAM "' " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     Outcome outcome{-1, {}};
     if (!pipe) return outcome;
@@ -54,7 +55,9 @@ TEST(Process, without_a_sound_card_the_advice_is_all_that_is_said) {
          {"ALSOFT_DRIVERS=nonexistent", "ALSOFT_DRIVERS=alsa ALSA_CARD=risen-no-such-card",
           "ALSOFT_DRIVERS=pulse,alsa PULSE_SERVER=unix:/nonexistent/risen "
           "ALSA_CARD=risen-no-such-card"}) {
-        const Outcome o = run_game(environment, false);
+        // The window chosen: told nothing, with no desktop and no terminal, the game would say
+        // that it has neither before it tries any audio device.
+        const Outcome o = run_game(environment, false, "--window");
         EXPECT_EQ(o.exit_code, 111) << environment;
         // One line: the program's own advice.
         EXPECT_EQ(o.output.rfind("road-of-the-risen: the audio device could not be opened.", 0), 0u)

@@ -30,7 +30,9 @@ Outcome run_without_audio(const char* program) {
         unsetenv("DISPLAY");
         unsetenv("ALSOFT_CONF");
         setenv("ALSOFT_DRIVERS", "nonexistent", 1);
-        execl(program, program, static_cast<char*>(nullptr));
+        // The window chosen: told nothing, with no display and no terminal, the game would
+        // say that it has neither before it tries any audio device.
+        execl(program, program, "--window", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(pipe_fds[1]);

@@ -180,6 +180,12 @@ int PtySession::unread_input() {
     return n;
 }
 
+int PtySession::unread_output() {
+    int n = 0;
+    ioctl(master_, FIONREAD, &n);
+    return n;
+}
+
 std::optional<int> PtySession::wait_exit(int limit_ms) {
     if (status_) return status_;
     until(limit_ms, [&] {

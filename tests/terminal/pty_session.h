@@ -53,6 +53,8 @@ class PtySession {
     void stop_output(bool stopped);
     // Bytes typed and not yet read by the program.
     int unread_input();
+    // Bytes the program wrote that this side has not read yet.
+    int unread_output();
 
     // The exit status (waitpid's) of the program started directly once it ended; nullopt after
     // limit_ms.

@@ -12,7 +12,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <regex>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -116,6 +118,64 @@ TEST(TerminalSignals, the_close_signals_end_the_game_while_the_terminal_does_not
     }
 }
 
+// Stops the terminal's output (as a stopped emulator or a stalled link does) and has the game
+// write to it: Ctrl+L, a whole new screen, until the game takes no more keys, held in its write
+// (the keys typed since then wait unread). False if it never is.
+bool hold_game_writing(PtySession& t) {
+    t.stop_output(true);
+    for (int i = 0; i < 300; ++i) {
+        t.type("\x0c");
+        if (wait_until([&] { return t.unread_input() >= 3; }, std::chrono::milliseconds(100)))
+            return true;
+    }
+    return false;
+}
+
+// Whatever ends the game while its terminal is not being read, the terminal gets back its main
+// screen and its cursor once it reads again within a moment, as well as its settings.
+void end_while_unread(int sig) {
+    SCOPED_TRACE(strsignal(sig));
+    PtySession t(play(), {});
+    ASSERT_TRUE(at_title(t));
+    ASSERT_TRUE(hold_game_writing(t)) << "the game never waited for the terminal";
+    kill(t.program(), sig);
+    // The terminal goes on not reading for a quarter of a second (the game may wait a second).
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    t.stop_output(false);
+    const std::optional<int> status = t.wait_exit(10000);
+    ASSERT_TRUE(status.has_value()) << "still running 10 s after the signal";
+    const bool orderly = sig == SIGTERM || sig == SIGHUP || sig == SIGINT;
+    if (orderly) {
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    } else {
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << *status;
+    }
+    EXPECT_TRUE(given_back(t));
+    const std::string& out = t.output();
+    const size_t hidden = out.rfind("\x1b[?25l"), shown = out.rfind("\x1b[?25h");
+    EXPECT_TRUE(shown != std::string::npos && (hidden == std::string::npos || shown > hidden))
+        << "the cursor is left hidden";
+}
+
+struct NoCoreDumps : ::testing::Test {
+    void SetUp() override {
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+    }
+};
+
+TEST_F(NoCoreDumps, every_ending_signal_gives_back_a_terminal_that_is_not_being_read) {
+    for (int sig : {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM,
+                    SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGSTKFLT, SIGPWR,
+                    SIGSEGV,   SIGBUS,  SIGILL,  SIGFPE,  SIGABRT, SIGTRAP,   SIGSYS})
+        end_while_unread(sig);
+}
+
+TEST_F(NoCoreDumps, every_real_time_signal_gives_back_a_terminal_that_is_not_being_read) {
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        end_while_unread(sig);
+}
+
 // A system shutting down does not wait for a player to answer an error box.
 TEST(TerminalSignals, the_close_signals_end_the_game_while_an_error_box_is_open) {
     for (int sig : {SIGTERM, SIGHUP}) {
@@ -142,7 +202,7 @@ TEST(TerminalKinds, a_terminal_that_cannot_place_the_cursor_is_refused_like_an_u
         const std::optional<int> status = t.wait_exit();
         ASSERT_TRUE(status.has_value());
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
-        EXPECT_NE(t.output().find("the terminal could not be set up (check TERM)"),
+        EXPECT_NE(t.output().find("the terminal could not be set up (check TERM); --plain "),
                   std::string::npos)
             << t.output();
         EXPECT_EQ(t.output().find(title), std::string::npos) << "drew on it anyway";
@@ -227,11 +287,26 @@ TEST(TerminalEnvironment, no_color_ascii_locales_and_ctrl_l) {
         t.type("\x03");
         EXPECT_TRUE(t.wait_exit().has_value());
     }
-    // A locale whose characters are not UTF-8: the C locale (ASCII).
-    PtySession t(play(), {.environment = {"LANG=C", "LC_ALL=C"}});
-    ASSERT_TRUE(at_title(t));
-    t.type("x");
-    t.read_for(500);
+    // A locale whose characters are not UTF-8: the C locale (ASCII). The game's own screens
+    // are ASCII: nothing to say about look-alikes at the end.
+    {
+        PtySession t(play(), {.environment = {"LANG=C", "LC_ALL=C"}});
+        ASSERT_TRUE(at_title(t));
+        t.type("x");
+        ASSERT_TRUE(t.wait_output("team of oxen"));
+        t.type("\x03");
+        ASSERT_TRUE(t.wait_exit().has_value());
+        EXPECT_EQ(t.output().find("shown in ASCII"), std::string::npos) << "nothing was";
+    }
+    // A box's frame is drawn in look-alikes there, and said so at the end.
+    PtySession t({standin}, {.environment = {"LANG=C", "LC_ALL=C"}});
+    ASSERT_TRUE(t.wait_output("STAND-IN"));
+    t.type("k");
+    ASSERT_TRUE(t.wait_output("Command?"));
+    t.type("error\r");
+    ASSERT_TRUE(t.wait_output("[ Yes (Y) ]"));
+    t.type("y");
+    ASSERT_TRUE(t.wait_output("after the error"));
     t.type("\x03");
     ASSERT_TRUE(t.wait_exit().has_value());
     const std::string& out = t.output();
@@ -239,6 +314,29 @@ TEST(TerminalEnvironment, no_color_ascii_locales_and_ctrl_l) {
     EXPECT_NE(note, std::string::npos);
     for (size_t i = 0; i < std::min(note, out.size()); ++i)
         ASSERT_LT(static_cast<unsigned char>(out[i]), 0x80) << "a byte that is not ASCII at " << i;
+}
+
+// In a UTF-8 locale the box's frame is the Unicode box characters, whatever the terminal type
+// says of its line drawing: TERM=ansi's would be bytes of the PC's code page ("\xda\xc4\xbf").
+TEST(TerminalKinds, a_box_frame_is_unicode_in_a_utf8_locale_on_every_terminal_type) {
+    for (const char* term : {"TERM=ansi", "TERM=xterm-256color", "TERM=linux", "TERM=vt100"}) {
+        SCOPED_TRACE(term);
+        PtySession t({standin}, {.environment = {term}});
+        ASSERT_TRUE(t.wait_output("STAND-IN"));
+        t.type("k");
+        ASSERT_TRUE(t.wait_output("Command?"));
+        const size_t before = t.output().size();
+        t.type("error\r");
+        ASSERT_TRUE(t.wait_output("[ Yes (Y) ]", before));
+        t.read_for(100);
+        const std::string box = t.output().substr(before);
+        for (const char* piece : {"\u250c", "\u2500", "\u2510", "\u2502", "\u2514", "\u2518"})
+            EXPECT_NE(box.find(piece), std::string::npos) << piece;
+        EXPECT_EQ(box.find("\xc3\x9a"), std::string::npos) << "a corner as the code page's";
+        EXPECT_EQ(box.find("\x1b(0"), std::string::npos) << "the line-drawing set";
+        t.type("\x03");
+        ASSERT_TRUE(t.wait_exit().has_value());
+    }
 }
 
 } // namespace
