@@ -70,13 +70,23 @@ class Platform {
     virtual std::string program_path() = 0;
     virtual bool change_directory(const std::string& path) = 0;
     // Ends the process at once, running no destructors or atexit handlers.
+    //
+    // Contract for every caller, and for runtime code on any path that can reach this or
+    // park_forever (err_raise, statement_check, program_thread_stop, the shutdown): a platform
+    // may end the call by throwing instead (the virtual platform and the headless runner in
+    // process throw ProcessExit and ThreadParked, base/platform_virtual.h), so that a test or an
+    // in-process run can watch the end and join the thread. Such a path holds nothing that only
+    // a normal return would release (RAII only), is not noexcept, and catches no exception it
+    // does not rethrow. Only a thread's entry catches it (the runner's program thread and the
+    // thread that called headless_run, a test's own threads); the game never sees it.
     [[noreturn]] virtual void exit_process(int code) = 0;
     // Start-up, once: standard streams left closed are filled (a later message to standard
     // error must not land in a file the process opened), and the system's own requests to end
     // the process call request_close, which must be safe to call from a signal handler.
     virtual void start_process(void (*request_close)()) { (void)request_close; }
-    // Parks the calling thread for good (the process ends around it). The virtual platform
-    // throws ThreadParked instead, so that a test can watch a thread stop.
+    // Parks the calling thread for good (the process ends around it). May throw instead, as
+    // exit_process may (see there): the virtual platform throws ThreadParked, so that a test
+    // can watch a thread stop.
     [[noreturn]] virtual void park_forever() = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "base/flags.h"
 #include "base/platform.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -100,6 +101,26 @@ constexpr Message critical_table[] = {
     {271, "END/SYSTEM called within SUB _GL's scope"},
 };
 
+// Whether code has a text in the tables above (or in the numbered "Out of memory" range).
+constexpr bool has_text(ErrorCode code) {
+    if (code >= 502 && code <= 518) return true;
+    for (const Message& m : message_table) {
+        if (m.code == code) return true;
+    }
+    for (const Message& c : critical_table) {
+        if (c.code == code) return true;
+    }
+    return false;
+}
+
+constexpr bool every_named_error_has_text() {
+    for (ErrorNumber n : error_numbers) {
+        if (!has_text(n)) return false;
+    }
+    return true;
+}
+static_assert(every_named_error_has_text(), "a named error number has no text in the tables");
+
 // The immediate critical text of code, or nullptr for an ordinary error. 502-518 all read
 // "Out of memory" with a numbered caption.
 const char* critical_text(ErrorCode code, std::string& caption) {
@@ -144,12 +165,18 @@ ErrorCode err_raise(ErrorCode code) {
         platform().exit_process(0);
     }
     ErrorCode expected = 0;
-    if (code <= 0) code = 5;
+    if (code <= 0) code = error_illegal_function_call;
     if (!err_state().pending.compare_exchange_strong(expected, code, std::memory_order_relaxed)) {
         return expected;
     }
     process_flags().attention.store(1, std::memory_order_relaxed);
     return code;
+}
+
+void err_out_of_memory(ErrorNumber critical) {
+    err_raise(critical);
+    // err_raise ends the process on a critical code (or, on a virtual platform, throws).
+    std::abort();
 }
 
 ErrorDecision err_report() {

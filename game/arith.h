@@ -41,7 +41,7 @@ inline int32_t whole(Real x) {
 inline int32_t dispatch_number(Real x) {
     const Real n = nearbyintl(x);
     if (n < 0) {
-        err_raise(5);
+        err_raise(error_illegal_function_call);
         return 0;
     }
     return n > 1000 ? 0 : static_cast<int32_t>(n);

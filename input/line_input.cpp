@@ -197,12 +197,12 @@ bool begin_line(LineEditor& ed, int count) {
     txt_set_source_page(ed.real_page);
     ed.snapshot = txt_page_snapshot();
     if (ed.snapshot == -1) {
-        err_raise(516);
+        err_out_of_memory(critical_line_snapshot);
         return false;
     }
     ed.work = txt_page_snapshot();
     if (ed.work == -1) {
-        err_raise(517);
+        err_out_of_memory(critical_line_work_page);
         return false;
     }
     ed.page = txt_write_page();

@@ -38,7 +38,7 @@ long double radix_literal(const uint8_t* p, const uint8_t* end, int radix) {
         if (counted == 0) first = d;
         ++counted;
         if (counted > limit || (radix == 8 && counted == limit && first > 1)) {
-            err_raise(6);
+            err_raise(error_overflow);
             return 0;
         }
         value = (value << shift) | static_cast<uint64_t>(d);

@@ -25,7 +25,7 @@ void statement_delay(double seconds) {
     int64_t start = clock_ms();
     if (err_pending()) return;
     if (!(seconds >= 0 && seconds <= 2147483.647)) {
-        err_raise(5);
+        err_raise(error_illegal_function_call);
         return;
     }
     const double target = seconds * 1000;

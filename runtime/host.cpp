@@ -23,9 +23,7 @@ void host_enter_program_folder() {
 }
 
 void program_thread_main(ProgramEntry program) {
-    // The game divides only in floating point, where a zero divisor gives an infinity rather
-    // than a fault; the runtime tests its own divisors and raises error 11 itself. Its
-    // expressions want a 64-bit mantissa, whatever the thread started with.
+    // The game's expressions want a 64-bit mantissa, whatever the thread started with.
     set_extended_precision();
     program();
     // A program that simply ends stops like one that reached its END.

@@ -22,12 +22,12 @@ GosubStack& gosub_stack() {
 }
 
 void gosub_grow() {
-    if (static_cast<int32_t>(gosub.capacity) < 0) err_raise(256);
+    if (static_cast<int32_t>(gosub.capacity) < 0) err_out_of_memory(critical_out_of_stack_space);
     const uint32_t capacity = gosub.capacity * 2;
     try {
         gosub.entries.resize(capacity);
     } catch (const std::bad_alloc&) {
-        err_raise(256);
+        err_out_of_memory(critical_out_of_stack_space);
     }
     gosub.capacity = capacity;
 }
@@ -40,7 +40,7 @@ void gosub_push(uint32_t return_point) {
 
 uint32_t gosub_pop() {
     if (gosub.depth == 0) {
-        err_raise(3);
+        err_raise(error_return_without_gosub);
         return 0;
     }
     return gosub.entries[--gosub.depth];
@@ -62,7 +62,7 @@ VarArena arena;
 // Opens a block of size bytes and carves the first used bytes of it; exhaustion is critical.
 uint8_t* open_block(size_t size, size_t used) {
     uint8_t* block = new (std::nothrow) uint8_t[size];
-    if (!block) err_raise(504);
+    if (!block) err_out_of_memory(critical_variable_arena);
     arena.blocks.emplace_back(block);
     arena.size = size;
     arena.used = used;

@@ -204,7 +204,7 @@ void txt_next_zone() {
 RtString* txt_tab(int32_t n) {
     if (err_pending()) return rts_new(0, 1);
     if (!in_16_bits(n)) {
-        err_raise(7);
+        err_raise(error_out_of_memory);
         return rts_new(0, 1);
     }
     const ScreenPage* p = txt_write_page();
@@ -218,7 +218,7 @@ RtString* txt_tab(int32_t n) {
 RtString* txt_spc(int32_t n) {
     if (err_pending()) return rts_new(0, 1);
     if (!in_16_bits(n)) {
-        err_raise(7);
+        err_raise(error_out_of_memory);
         return rts_new(0, 1);
     }
     const ScreenPage* p = txt_write_page();

@@ -58,7 +58,7 @@ ScreenPage* record_alloc() {
         }
     }
     auto* block = new (std::nothrow) ScreenPage[ScreenPageSet::pool_block];
-    if (!block) err_raise(502);
+    if (!block) err_out_of_memory(critical_page_storage);
     pages.pool.emplace_back(block);
     block[0].in_use = 1;
     return &block[0];
@@ -112,7 +112,7 @@ void page_init(ScreenPage* p, int columns, int rows, int font) {
 // a number beyond the limit.
 ScreenPage* page_by_number(int32_t number) {
     if (number > max_page_number) {
-        err_raise(5);
+        err_raise(error_illegal_function_call);
         return nullptr;
     }
     if (static_cast<size_t>(number) >= pages.page_table.size()) {
@@ -122,7 +122,7 @@ ScreenPage* page_by_number(int32_t number) {
     if (slot) return slot;
     const ScreenPage* first = pages.page_table[0];
     TextCell* cells = cells_alloc(static_cast<size_t>(first->width) * first->height);
-    if (!cells) err_raise(503);
+    if (!cells) err_out_of_memory(critical_image_storage);
     ScreenPage* p = record_alloc();
     p->cells = cells;
     p->palette = first->palette;
@@ -192,7 +192,7 @@ bool tall_screen_switch(int row, int col, unsigned given) {
     pages.tall_screen_allowed = 0;
     const ScreenPage* p = pages.write_page;
     if (row > 50 || ((given & 2) && (col < 1 || col > p->width))) {
-        err_raise(5);
+        err_raise(error_illegal_function_call);
         return false;
     }
     constexpr int kept = 2000; // 4000 bytes: rows 1-25 at 80 columns
@@ -261,7 +261,7 @@ void txt_screen_init() {
     pages.control_codes = 1;
     if (!pages.video_memory) {
         pages.video_memory.reset(new (std::nothrow) TextCell[video_cells]);
-        if (!pages.video_memory) err_raise(503);
+        if (!pages.video_memory) err_out_of_memory(critical_image_storage);
     }
     txt_screen_create(80, 25, 16);
     pages.tall_screen_allowed = 1;
@@ -286,11 +286,11 @@ void txt_screen_create(int columns, int rows, int font) {
             p->cells = pages.video_memory.get() + n * stride;
         } else {
             p->cells = cells_alloc(page_cells);
-            if (!p->cells) err_raise(503);
+            if (!p->cells) err_out_of_memory(critical_image_storage);
             p->flags |= page_owns_cells;
         }
         p->palette = text_palette_alloc();
-        if (!p->palette) err_raise(503);
+        if (!p->palette) err_out_of_memory(critical_image_storage);
         p->flags |= page_owns_palette;
         page_init(p, columns, rows, font);
         pages.page_table[n] = p;
@@ -332,13 +332,13 @@ void txt_cls(int method, int fill, unsigned given) {
     uint32_t colour = p->bg_colour;
     if (given & 2) {
         if (fill < 0 || static_cast<uint32_t>(fill) > p->colour_mask) {
-            err_raise(5);
+            err_raise(error_illegal_function_call);
             return;
         }
         colour = static_cast<uint32_t>(fill);
     }
     if ((given & 1) && (method < 0 || method > 2)) {
-        err_raise(5);
+        err_raise(error_illegal_function_call);
         return;
     }
     if (p == pages.display_page) pages.clears.fetch_add(1, std::memory_order_relaxed);
@@ -365,12 +365,12 @@ void txt_locate(int row, int col, int cursor, int start, int stop, unsigned give
     ScreenPage* p = pages.write_page;
     if (given & 1) {
         if (row < p->view_top) {
-            err_raise(5);
+            err_raise(error_illegal_function_call);
             return;
         }
         if (row > p->view_bottom && row != p->height) {
             if (!pages.tall_screen_allowed || !tall_screen_switch(row, col, given)) {
-                if (!err_pending()) err_raise(5);
+                if (!err_pending()) err_raise(error_illegal_function_call);
                 return;
             }
             p = pages.write_page;
@@ -379,7 +379,7 @@ void txt_locate(int row, int col, int cursor, int start, int stop, unsigned give
     if (((given & 2) && (col < 1 || col > p->width)) ||
         ((given & 4) && cursor != 0 && cursor != 1) || ((given & 8) && (start < 0 || start > 31)) ||
         ((given & 16) && (stop < 0 || stop > 31))) {
-        err_raise(5);
+        err_raise(error_illegal_function_call);
         return;
     }
     if (given & 1) {
@@ -407,7 +407,7 @@ void txt_locate(int row, int col, int cursor, int start, int stop, unsigned give
 void txt_color(int fg, int bg, int /*border: accepted, no effect*/, unsigned given) {
     if (err_pending()) return;
     if (((given & 1) && (fg < 0 || fg > 31)) || ((given & 2) && (bg < 0 || bg > 15))) {
-        err_raise(5);
+        err_raise(error_illegal_function_call);
         return;
     }
     ScreenPage* p = pages.write_page;
@@ -420,7 +420,7 @@ void txt_view_print(int top, int bottom, unsigned given) {
     ScreenPage* p = pages.write_page;
     if (given) {
         if (top < 1 || top > bottom || bottom > p->height) {
-            err_raise(5);
+            err_raise(error_illegal_function_call);
             return;
         }
     } else {
@@ -438,7 +438,7 @@ void txt_width(int columns, int rows, unsigned given) {
     if (err_pending()) return;
     if (((given & 1) && (columns <= 0 || columns > max_columns)) ||
         ((given & 2) && (rows <= 0 || rows > max_rows))) {
-        err_raise(5);
+        err_raise(error_illegal_function_call);
         return;
     }
     pages.tall_screen_allowed = 0;
@@ -489,16 +489,16 @@ int32_t txt_page_snapshot() {
 void txt_page_free(int32_t handle) {
     if (err_pending()) return;
     if (handle >= 0) {
-        err_raise(5);
+        err_raise(error_illegal_function_call);
         return;
     }
     ScreenPage* p = record(-handle);
     if (!p || !p->in_use) {
-        err_raise(258);
+        err_raise(error_invalid_handle);
         return;
     }
     if (p->flags & page_is_display) {
-        err_raise(5);
+        err_raise(error_illegal_function_call);
         return;
     }
     if (pages.write_page == p) pages.write_page = pages.display_page;
@@ -508,15 +508,15 @@ void txt_page_free(int32_t handle) {
 
 void txt_page_copy(int32_t from, int32_t to) {
     if (err_pending()) return;
-    const ScreenPage* src = resolve(from, 5);
+    const ScreenPage* src = resolve(from, error_illegal_function_call);
     if (!src) return;
-    ScreenPage* dst = resolve(to, 5);
+    ScreenPage* dst = resolve(to, error_illegal_function_call);
     if (!dst || dst == src) return;
     const bool same_shape = src->cell_bytes == dst->cell_bytes && src->height == dst->height &&
                             src->width == dst->width &&
                             (src->cell_bytes != 1 || dst->colour_mask >= src->colour_mask);
     if (!same_shape) {
-        err_raise(5);
+        err_raise(error_illegal_function_call);
         return;
     }
     for (int i = 0; i < src->cell_count(); ++i)
@@ -525,12 +525,12 @@ void txt_page_copy(int32_t from, int32_t to) {
 
 void txt_set_write_page(int32_t page) {
     if (err_pending()) return;
-    if (ScreenPage* p = resolve(page, 258)) pages.write_page = p;
+    if (ScreenPage* p = resolve(page, error_invalid_handle)) pages.write_page = p;
 }
 
 void txt_set_source_page(int32_t page) {
     if (err_pending()) return;
-    if (ScreenPage* p = resolve(page, 258)) pages.source_page = p;
+    if (ScreenPage* p = resolve(page, error_invalid_handle)) pages.source_page = p;
 }
 
 int32_t txt_write_page_handle() {

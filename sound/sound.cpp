@@ -41,7 +41,8 @@ void unlock_stream() {
 
 // Replaces the stream's full block with a fresh one and stores the full one in the ring.
 // Called with stream_lock held. When the ring is full, or no memory is left for a fresh block,
-// the full block's sound is lost and the block is reused. Returns false when memory ran out.
+// the full block's sound is lost and the block is reused. Returns false when memory ran out
+// (the caller reports it once the lock is let go).
 bool store_full_block(SoundStream& s) {
     const int32_t write = s.queue_write.load(std::memory_order_relaxed);
     const int32_t next = ring_next(write);
@@ -260,16 +261,15 @@ void snd_close() {
 void snd_tone(double frequency, double duration) {
     if (err_pending()) return;
     if ((frequency < 37 && frequency != 0) || frequency > 32767 || frequency != frequency) {
-        err_raise(5);
+        err_raise(error_illegal_function_call);
         return;
     }
     if (duration < 0 || duration > 65535 || duration != duration) {
-        err_raise(5);
+        err_raise(error_illegal_function_call);
         return;
     }
     if (duration == 0) return;
     ToneBuffer tone = snd_tone_generate(frequency, duration / 18.2, 1.0);
-    if (tone.bytes == 0) return; // out of memory, already raised
     snd_stream_write_tone(tone, tone.bytes, true);
 }
 
@@ -281,8 +281,7 @@ ToneBuffer snd_tone_generate(double frequency, double seconds, double volume) {
     try {
         tone.samples.resize(static_cast<size_t>(n) * 2);
     } catch (const std::bad_alloc&) {
-        err_raise(7);
-        return ToneBuffer{};
+        err_out_of_memory(critical_sound_storage);
     }
     const double amplitude = 32767 * volume;
     const double step = total != 0 ? 4 * frequency * seconds / total : 0;
@@ -320,11 +319,7 @@ void snd_stream_write_tone(ToneBuffer& buffer, int64_t bytes, bool wait) {
     int32_t id = sound.tone_stream.load(std::memory_order_relaxed);
     if (id == 0) {
         id = create_tone_stream();
-        if (id == 0) {
-            err_raise(7);
-            buffer = ToneBuffer{};
-            return;
-        }
+        if (id == 0) err_out_of_memory(critical_sound_storage);
         sound.tone_stream.store(id, std::memory_order_relaxed);
         sound.tone_lead_in.store(true, std::memory_order_relaxed);
     }
@@ -368,7 +363,7 @@ void snd_stream_push_frame(float left, std::optional<float> right, int32_t id) {
     if (id == 0) return;
     SoundStream* s = open_raw_stream(id);
     if (!s) {
-        err_raise(5);
+        err_raise(error_illegal_function_call);
         return;
     }
     lock_stream();
@@ -393,14 +388,14 @@ void snd_stream_push_frame(float left, std::optional<float> right, int32_t id) {
     bool memory_ran_out = false;
     if (fill == snd_block_bytes) memory_ran_out = !store_full_block(*s);
     unlock_stream();
-    if (memory_ran_out) err_raise(7);
+    if (memory_ran_out) err_out_of_memory(critical_sound_storage);
 }
 
 double snd_stream_queued_seconds(int32_t id) {
     if (id == 0) return 0;
     const SoundStream* s = open_raw_stream(id);
     if (!s) {
-        err_raise(5);
+        err_raise(error_illegal_function_call);
         return 0;
     }
     const int32_t read = s->queue_read.load(std::memory_order_acquire);

@@ -87,8 +87,8 @@ struct ToneBuffer {
     int64_t bytes = 0;
     int64_t frames() const { return static_cast<int64_t>(samples.size() / 2); }
 };
-// Triangle wave of frequency for seconds at volume (1.0 full scale). When memory runs out it
-// raises error 7 and returns an empty buffer.
+// Triangle wave of frequency for seconds at volume (1.0 full scale). When memory runs out the
+// process ends through critical error 505.
 ToneBuffer snd_tone_generate(double frequency, double seconds, double volume);
 
 // Appends bytes of the buffer to the tone stream (creating it on first use) and releases the

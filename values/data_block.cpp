@@ -249,7 +249,7 @@ void data_read_string(const DataBlock& block, RtString* target) {
     if (err_pending()) return;
     int32_t& p = data_reader().position;
     if (p >= block.length) {
-        err_raise(4);
+        err_raise(error_out_of_data);
         rts_assign(target, rts_from_bytes("", 0));
         return;
     }
@@ -265,7 +265,7 @@ void data_read_string(const DataBlock& block, RtString* target) {
             break;
         }
         if (state == Quote::closed) {
-            err_raise(4);
+            err_raise(error_out_of_data);
             length = 0;
             break;
         }
@@ -293,22 +293,23 @@ long double data_read_number(const DataBlock& block, uint32_t type_code) {
 
     DigitRecord r;
     switch (data_scan_number(block, data_reader().position, r)) {
-    case data_scan_no_item: err_raise(4); return 0;
-    case data_scan_bad_character: return fail(2);
-    case data_scan_too_many_digits: return fail(6);
+    case data_scan_no_item: err_raise(error_out_of_data); return 0;
+    case data_scan_bad_character: return fail(error_syntax);
+    case data_scan_too_many_digits: return fail(error_overflow);
     default: break;
     }
     long double v;
-    if (!num_from_digits(r, v)) return fail(6);
+    if (!num_from_digits(r, v)) return fail(error_overflow);
 
     const uint32_t bits = type_code & type_size_mask;
     if (type_code & type_float) {
         if (bits >= 64) return v;
         // The limit is the double nearest 3.402823466E+38, as the item's value is a double.
         constexpr long double single_limit = 3.402823466E+38;
-        if (v > single_limit || v < -single_limit) return fail(6);
+        if (v > single_limit || v < -single_limit) return fail(error_overflow);
         return v;
     }
-    if (!fit_integer(v, bits, (type_code & type_unsigned) != 0, r.radix != 0)) return fail(6);
+    if (!fit_integer(v, bits, (type_code & type_unsigned) != 0, r.radix != 0))
+        return fail(error_overflow);
     return v;
 }

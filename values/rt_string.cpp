@@ -20,11 +20,6 @@ namespace {
 
 StringStore store;
 
-[[noreturn]] void critical(ErrorCode code) {
-    err_raise(code);
-    std::abort(); // err_raise does not come back from a critical code
-}
-
 void ensure_store() {
     if (!store.heap.base) rts_store_init();
 }
@@ -41,7 +36,7 @@ RtString* take_descriptor() {
     }
     if (p.blocks.empty() || p.handed_out == rts_descriptor_block) {
         auto* block = static_cast<RtString*>(std::calloc(rts_descriptor_block, sizeof(RtString)));
-        if (!block) critical(508);
+        if (!block) err_out_of_memory(critical_released_descriptors);
         p.blocks.push_back(block);
         p.handed_out = 0;
     }
@@ -53,7 +48,7 @@ void release_descriptor(RtString* d) {
     if (p.released_count == p.released_capacity) {
         const uint64_t cap = uint64_t{p.released_capacity} * 2;
         auto* grown = static_cast<RtString**>(std::realloc(p.released, cap * sizeof(RtString*)));
-        if (!grown) critical(508);
+        if (!grown) err_out_of_memory(critical_released_descriptors);
         p.released = grown;
         p.released_capacity = static_cast<uint32_t>(cap);
     }
@@ -73,7 +68,7 @@ bool list_resize(RtList& l, uint32_t capacity) {
 
 // Slides the live entries down over the empty marks; doubles the capacity when the list is
 // still at least half full.
-void list_compact(RtList& l, ErrorCode failure) {
+void list_compact(RtList& l, ErrorNumber failure) {
     uint32_t live = 0;
     for (uint32_t i = 0; i < l.count; ++i) {
         RtString* e = l.entries[i];
@@ -83,11 +78,11 @@ void list_compact(RtList& l, ErrorCode failure) {
         ++live;
     }
     l.count = live;
-    if (live >= l.capacity / 2 && !list_resize(l, l.capacity * 2)) critical(failure);
+    if (live >= l.capacity / 2 && !list_resize(l, l.capacity * 2)) err_out_of_memory(failure);
 }
 
 // Appends to the HeapList or the low-memory list (positions are address order there).
-void list_append(RtList& l, RtString* s, ErrorCode failure) {
+void list_append(RtList& l, RtString* s, ErrorNumber failure) {
     if (l.count > l.capacity) list_compact(l, failure);
     s->list_index = l.count;
     l.entries[l.count++] = s;
@@ -96,7 +91,8 @@ void list_append(RtList& l, RtString* s, ErrorCode failure) {
 // Lists s in the TempList; temp_index values are positions, so the list only ever grows.
 void temp_append(RtString* s) {
     RtList& t = store.temp_list;
-    if (t.count > t.capacity && !list_resize(t, t.capacity * 2)) critical(511);
+    if (t.count > t.capacity && !list_resize(t, t.capacity * 2))
+        err_out_of_memory(critical_temp_list);
     s->temp_index = t.count;
     t.entries[t.count++] = s;
     s->is_temp = 1;
@@ -132,7 +128,7 @@ void heap_make_room(uint64_t need) {
     const uint64_t new_size = need + 2 * h.size;
     const uintptr_t old_base = reinterpret_cast<uintptr_t>(h.base);
     auto* grown = static_cast<uint8_t*>(std::realloc(h.base, new_size));
-    if (!grown) critical(512);
+    if (!grown) err_out_of_memory(critical_string_heap);
     h.base = grown;
     h.size = new_size;
     const uintptr_t new_base = reinterpret_cast<uintptr_t>(grown);
@@ -164,7 +160,7 @@ void heap_relocate(RtString* d, RtString* s) {
     if (n + h.used > h.size) heap_make_room(n);
     if (s_in_heap && !s_listed) s->data = h.base + s_offset;
 
-    list_append(l, d, 510);
+    list_append(l, d, critical_heap_list);
     d->data = h.base + h.used;
     d->len = s->len;
     h.used += n;
@@ -217,8 +213,10 @@ void low_write_record(RtString* s) {
 // A permanent low-memory string with its own record.
 RtString* low_new(const char* text, int32_t len) {
     LowMemoryArea& a = store.low;
-    if (a.records_used + 4 > LowMemoryArea::record_area) critical(513);
-    if (a.bytes_used + static_cast<uint32_t>(len) > LowMemoryArea::size) critical(514);
+    if (a.records_used + 4 > LowMemoryArea::record_area)
+        err_out_of_memory(critical_low_memory_records);
+    if (a.bytes_used + static_cast<uint32_t>(len) > LowMemoryArea::size)
+        err_out_of_memory(critical_low_memory_bytes);
     RtString* s = take_descriptor();
     s->in_low_memory = 1;
     s->data = a.bytes + a.bytes_used;
@@ -228,7 +226,7 @@ RtString* low_new(const char* text, int32_t len) {
     s->low_memory_entry = a.bytes + a.records_used;
     s->low_memory_entry_offset = a.records_used;
     a.records_used += 4;
-    list_append(store.low_list, s, 509);
+    list_append(store.low_list, s, critical_low_memory_list);
     low_write_record(s);
     return s;
 }
@@ -240,10 +238,10 @@ void low_grow(RtString* d, RtString* s) {
     const uint32_t n = static_cast<uint32_t>(s->len);
     const uint32_t start = static_cast<uint32_t>(d->data - a.bytes);
     if (start + static_cast<uint32_t>(d->len) == a.bytes_used) {
-        if (start + n > LowMemoryArea::size) critical(515);
+        if (start + n > LowMemoryArea::size) err_out_of_memory(critical_low_memory_area);
         a.bytes_used = start + n;
     } else {
-        if (a.bytes_used + n > LowMemoryArea::size) critical(515);
+        if (a.bytes_used + n > LowMemoryArea::size) err_out_of_memory(critical_low_memory_area);
         d->data = a.bytes + a.bytes_used;
         a.bytes_used += n;
     }
@@ -274,22 +272,23 @@ void rts_store_init() {
     free_store();
     DescriptorPool& p = store.pool;
     p.released = static_cast<RtString**>(std::malloc(rts_descriptor_block * sizeof(RtString*)));
-    if (!p.released) critical(508);
+    if (!p.released) err_out_of_memory(critical_released_descriptors);
     p.released_capacity = rts_descriptor_block;
 
-    if (!list_resize(store.heap_list, rts_list_capacity)) critical(510);
-    if (!list_resize(store.temp_list, rts_list_capacity)) critical(511);
-    if (!list_resize(store.low_list, rts_list_capacity)) critical(509);
+    if (!list_resize(store.heap_list, rts_list_capacity)) err_out_of_memory(critical_heap_list);
+    if (!list_resize(store.temp_list, rts_list_capacity)) err_out_of_memory(critical_temp_list);
+    if (!list_resize(store.low_list, rts_list_capacity))
+        err_out_of_memory(critical_low_memory_list);
     // Entry 0 of the TempList is never used: downward scans for empty marks stop there.
     store.temp_list.entries[0] = nullptr;
     store.temp_list.count = 1;
 
     store.heap.base = static_cast<uint8_t*>(std::malloc(rts_heap_start_size));
-    if (!store.heap.base) critical(512);
+    if (!store.heap.base) err_out_of_memory(critical_string_heap);
     store.heap.size = rts_heap_start_size;
 
     store.low.bytes = static_cast<uint8_t*>(std::calloc(LowMemoryArea::size, 1));
-    if (!store.low.bytes) critical(513);
+    if (!store.low.bytes) err_out_of_memory(critical_low_memory_records);
     store.empty = low_new("", 0);
     store.space = low_new(" ", 1);
 }
@@ -303,7 +302,7 @@ RtString* rts_new(int32_t length, int temporary) {
     s->data = h.base + h.used;
     s->len = length;
     h.used += n + rts_gap;
-    list_append(store.heap_list, s, 510);
+    list_append(store.heap_list, s, critical_heap_list);
     if (temporary) temp_append(s);
     return s;
 }

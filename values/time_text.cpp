@@ -17,7 +17,7 @@ RtString* rts_time() {
     t->data[5] = ':';
     LocalTime now;
     if (!platform().local_time(now)) {
-        err_raise(5);
+        err_raise(error_illegal_function_call);
         t->len = 0;
         return t;
     }

@@ -15,9 +15,9 @@ TEST_F(Errors, zero_and_negative_codes_record_illegal_function_call) {
 }
 
 TEST_F(Errors, the_first_of_two_errors_wins) {
-    err_raise(6);
-    EXPECT_EQ(err_raise(4), 6);
-    EXPECT_EQ(err_state().pending, 6);
+    err_raise(error_overflow);
+    EXPECT_EQ(err_raise(error_out_of_data), error_overflow);
+    EXPECT_EQ(err_state().pending, error_overflow);
 }
 
 TEST_F(Errors, report_names_statement_message_and_asks_to_continue) {
@@ -51,7 +51,7 @@ TEST_F(Errors, no_ends_the_program_through_the_host) {
     vp.on_sleep = [](int) {
         if (process_flags().end) process_flags().stop = 1;
     };
-    err_raise(5);
+    err_raise(error_illegal_function_call);
     EXPECT_THROW(statement_check(20), ThreadParked);
     EXPECT_EQ(process_flags().end, 1);
     EXPECT_EQ(process_flags().threads_finished & 1, 1u);
@@ -103,5 +103,24 @@ TEST_F(Errors, immediate_critical_errors_show_their_box_and_exit_zero) {
         EXPECT_EQ(vp.boxes[0].caption, c.caption);
         EXPECT_EQ(vp.boxes[0].text, c.text);
         EXPECT_EQ(err_state().pending, 0) << "a critical error is never pending";
+    }
+}
+
+// Every named critical number is exhausted storage: err_out_of_memory shows its box with OK
+// alone and ends the process, and nothing is left pending.
+TEST_F(Errors, every_named_critical_number_ends_the_process_through_err_out_of_memory) {
+    for (ErrorNumber n : error_numbers) {
+        if (n < critical_out_of_stack_space || n == error_invalid_handle) continue;
+        vp.boxes.clear();
+        try {
+            err_out_of_memory(n);
+            FAIL() << "code " << n << " must end the process";
+        } catch (const ProcessExit& e) {
+            EXPECT_EQ(e.code, 0);
+        }
+        ASSERT_EQ(vp.boxes.size(), 1u) << "code " << n;
+        EXPECT_EQ(vp.boxes[0].caption.rfind("Critical Error", 0), 0u) << "code " << n;
+        EXPECT_EQ(vp.boxes[0].buttons, BoxButtons::ok);
+        EXPECT_EQ(err_state().pending, 0);
     }
 }

@@ -63,7 +63,7 @@ TEST_F(GameState_, a_restart_clears_every_field_and_table_and_the_tables_load_ag
 
 TEST_F(GameState_, an_error_is_reported_with_the_statement_number_of_its_line) {
     vp.answer = BoxAnswer::yes;
-    err_raise(5);
+    err_raise(error_illegal_function_call);
     // The inventory's first line carries label 3350, statement 337.
     run([&] { print_inventory(g); });
     EXPECT_EQ(err_state().statement, 337u);

@@ -100,11 +100,11 @@ void standin_program() {
             rts_release_temps(level);
             say("typed " + ask(answer, "", 50), 51);
         } else if (command == "error") {
-            err_raise(5);
+            err_raise(error_illegal_function_call);
             check(60);
             say("after the error", 61);
         } else if (command == "critical") {
-            err_raise(256);
+            err_out_of_memory(critical_out_of_stack_space);
         } else if (command == "tones") {
             for (int i = 0; i < 40; ++i) {
                 snd_tone(440 + i, 20);

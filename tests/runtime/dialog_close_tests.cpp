@@ -61,7 +61,7 @@ TEST_P(DialogClose, the_process_ends_with_code_0_once_the_dialog_is_answered) {
     std::atomic<bool> parked{false};
     BoundedThread program([&] {
         try {
-            err_raise(5);
+            err_raise(error_illegal_function_call);
             for (uint32_t statement = 1;; ++statement)
                 statement_check(statement);
         } catch (const ThreadParked&) {
@@ -105,7 +105,7 @@ TEST_F(DialogClose, a_termination_signal_ends_the_process_with_the_dialog_still_
     std::atomic<bool> parked{false};
     std::thread program([&] {
         try {
-            err_raise(5);
+            err_raise(error_illegal_function_call);
             for (uint32_t statement = 1;; ++statement)
                 statement_check(statement);
         } catch (const ThreadParked&) {

@@ -48,7 +48,7 @@ TEST_F(FrontEndSeam, an_error_dialog_that_cannot_open_lets_the_game_go_on) {
     for (Platform* boxless : {static_cast<Platform*>(&system), static_cast<Platform*>(&alone)}) {
         SCOPED_TRACE(boxless == &system ? "front end" : "no front end");
         platform_install(boxless);
-        err_raise(4);
+        err_raise(error_out_of_data);
         err_state().statement = 7;
         testing::internal::CaptureStderr();
         const ErrorDecision decision = err_report();
