@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the program's icons, icons/<size>/road-of-the-risen.png, from the game's own 8x16 font
 and text colours (screen/font_8x16.cpp, screen/palettes.cpp), so that the icon looks like the
-game's screen: the title's words in text-mode glyphs, one text row per 16 pixels.
+game's screen: the title's words in text-mode glyphs, one text row per 16 pixels. The same
+pictures go to frontends/window/window_icon.cpp, which the window hands the window manager.
 
 Needs nothing beyond the Python standard library. Run from anywhere:
     python3 packaging/make_icons.py
@@ -82,15 +83,39 @@ def png(pixels):
             + chunk(b"IEND", b""))
 
 
+def window_table(pictures):
+    """The window's icons as _NET_WM_ICON holds them: per size its width, its height, then
+    opaque ARGB pixels row by row."""
+    out = ["// SPDX-License-Identifier: CC-BY-SA-4.0",
+           "// Written by packaging/make_icons.py from the game's font: do not edit.",
+           '#include "frontends/window/window_icon.h"', "",
+           "const std::vector<uint32_t> window_icon_argb = {"]
+    for pixels in pictures:
+        out.append("    %d, %d," % (len(pixels[0]), len(pixels)))
+        for row in pixels:
+            values = ["0x%08x" % (0xFF000000 | r << 16 | g << 8 | b) for r, g, b in row]
+            for i in range(0, len(values), 8):
+                out.append("    " + ", ".join(values[i:i + 8]) + ",")
+    out.append("};")
+    return "\n".join(out) + "\n"
+
+
 def main():
     font, colours = read_font(), read_colours()
+    pictures = []
     for size, lines in ICONS:
         folder = os.path.join(HERE, "icons", "%dx%d" % (size, size))
         os.makedirs(folder, exist_ok=True)
         path = os.path.join(folder, "road-of-the-risen.png")
+        pictures.append(draw(size, lines, font, colours))
         with open(path, "wb") as out:
-            out.write(png(draw(size, lines, font, colours)))
+            out.write(png(pictures[-1]))
         print("wrote", os.path.relpath(path, ROOT))
+    path = os.path.join(ROOT, "frontends", "window", "window_icon.cpp")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as out:
+        out.write(window_table(pictures))
+    print("wrote", os.path.relpath(path, ROOT))
 
 
 if __name__ == "__main__":
