@@ -17,9 +17,8 @@ bool TerminalFrontEnd::answer_box(const TerminalKey& key) {
     std::lock_guard<std::mutex> hold(box_lock_);
     if (box_ == nullptr) return false;
     if (!box_->answer) {
-        // Ctrl+C ends the game, even from a box that holds the program.
-        const BoxAnswer answer = key.code == key_break ? box_ending_answer(box_->buttons)
-                                                       : terminal_box_answer(key, box_->buttons);
+        // Ctrl+C (Break) ends the game, even from a box that holds the program.
+        const BoxAnswer answer = terminal_box_answer(key, box_->buttons);
         if (answer != BoxAnswer::failed) {
             box_->answer = answer;
             box_answered_.notify_all();
