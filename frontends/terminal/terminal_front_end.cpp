@@ -243,15 +243,39 @@ bool TerminalFrontEnd::open() {
     return true;
 }
 
+namespace {
+
+// Whether the terminal's own colours are light on dark, as far as anything says: COLORFGBG
+// ("fg;bg" or "fg;default;bg", set by rxvt, Konsole and others) when it names the background;
+// otherwise yes, the usual default.
+bool terminal_default_is_dark() {
+    const char* fgbg = std::getenv("COLORFGBG");
+    if (fgbg == nullptr) return true;
+    const char* bg = std::strrchr(fgbg, ';');
+    if (bg == nullptr) return true;
+    char* end = nullptr;
+    const long colour = std::strtol(bg + 1, &end, 10);
+    if (end == bg + 1 || *end != '\0') return true;
+    return colour == 0 || colour == 8;
+}
+
+} // namespace
+
 // Colour pair 0, the one that costs no bytes to return to, is the game's ordinary text (light
-// grey on black); the pair of black on black takes its number instead.
+// grey on black); the pair of black on black takes its number instead. A terminal that clears
+// only in its own default colours (no "bce") would be cleared with a screenful of spaces each
+// time in any other: there pair 0 is those default colours, taken to be grey on black unless
+// the terminal says it is light.
 void TerminalFrontEnd::start_colours() {
     const char* no_color = std::getenv("NO_COLOR");
     if (no_color != nullptr && *no_color != '\0') return;
     if (!has_colors() || start_color() != OK) return;
     colours_ = COLORS >= 16 && COLOR_PAIRS >= 128 ? 16 : COLORS >= 8 && COLOR_PAIRS >= 64 ? 8 : 0;
     if (colours_ == 0) return;
-    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    if (!terminfo_clears_in_colour() && terminal_default_is_dark())
+        assume_default_colors(-1, -1);
+    else
+        assume_default_colors(COLOR_WHITE, COLOR_BLACK);
     for (int pair = 1; pair < colours_ * 8; ++pair) {
         const int colours = pair ^ terminal_plain_pair_colours;
         init_pair(static_cast<short>(pair), static_cast<short>(colours / 8),
