@@ -297,7 +297,7 @@ void key_down(uint32_t code) {
         m = modifiers_locked(keyboard.held);
         refresh_status_locked(keyboard.held);
     }
-    if (code == key_break || (code == key_scroll_lock && m.ctrl)) {
+    if (key_is_break(code, m.ctrl)) {
         process_flags().end.store(1, std::memory_order_relaxed);
         return;
     }
@@ -343,6 +343,18 @@ uint32_t key_of_ctrl_character(uint32_t code, bool shift) {
     if (code <= 26) return code + (shift ? 'A' - 1 : 'a' - 1);
     if (code >= 28 && code <= 31) return code + ('\\' - 28);
     return code;
+}
+
+bool key_is_break(uint32_t code, bool ctrl) {
+    return code == key_break || (ctrl && (code == key_pause || code == key_scroll_lock));
+}
+
+void kbd_release_all() {
+    std::lock_guard<std::mutex> hold(keyboard.held.lock);
+    std::erase_if(keyboard.held.codes, [](uint32_t code) {
+        return code != key_scroll_lock_on && code != key_caps_lock && code != key_num_lock;
+    });
+    refresh_status_locked(keyboard.held);
 }
 
 bool is_held(uint32_t code) {

@@ -111,6 +111,14 @@ void key_type(uint32_t code, KeyModifiers modifiers = {});
 // Enter (what Ctrl+Enter types), 28-31 \ ] ^ _, 0 the space bar; 27 stays Escape, which Ctrl+[
 // cannot be told from. Any other code is its own key.
 uint32_t key_of_ctrl_character(uint32_t code, bool shift);
+// Break as the key side takes it: the Break key, or Pause or Scroll Lock with Ctrl held (a PC
+// keyboard's Ctrl+Break is either, as the system names it). key_down ends the game on it, and
+// a box answers it with the answer that ends the game.
+bool key_is_break(uint32_t code, bool ctrl);
+// Lets go of every key held down, for releases that will never come: the front end lost the
+// focus, or a box took the keys meanwhile. The lock keys' toggles (Caps Lock and Num Lock on,
+// the Scroll Lock mark), which the host keeps in step with the system, stay.
+void kbd_release_all();
 bool is_held(uint32_t code);
 // Add or remove a code without any event handling (the host's Scroll Lock toggle,
 // key_scroll_lock_on).

@@ -224,6 +224,17 @@ TEST(HeadlessRun, an_error_dialog_is_shown_and_answered_by_the_dialog_option) {
     EXPECT_TRUE(yes.final_shows("echo again"));
 }
 
+// A Break typed at the box answers it as Ctrl+Break does in every box: the answer that ends
+// the game, whatever the dialog option says.
+TEST(HeadlessRun, a_break_typed_at_an_error_dialog_ends_the_game) {
+    HeadlessOptions options;
+    options.dialog_yes = true;
+    const Transcript r = run("\nerror\n@keys \\[Break]\nagain\n", options);
+    EXPECT_NE(r.text.find("Continue?\n=== final"), std::string::npos) << r.text;
+    EXPECT_FALSE(r.final_shows("after the error"));
+    EXPECT_EQ(r.code, 0);
+}
+
 TEST(HeadlessRun, a_critical_error_shows_its_box_and_ends_with_code_0) {
     const Transcript r = run("\ncritical\nnever\n");
     EXPECT_EQ(r.code, 0);

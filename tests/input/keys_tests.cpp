@@ -252,6 +252,52 @@ TEST_F(Keys, ctrl_num_lock_pauses_and_ctrl_scroll_lock_or_break_ends) {
     EXPECT_TRUE(is_held(key_break));
 }
 
+// Ctrl+Break reaches a program as Break, or as Pause or Scroll Lock with Ctrl held, as the
+// system names it; the same keys without Ctrl are not Break.
+TEST_F(Keys, break_is_the_break_key_or_ctrl_with_pause_or_scroll_lock) {
+    const struct {
+        uint32_t code;
+        bool ctrl, breaks;
+    } cases[] = {
+        {key_break, false, true},      {key_break, true, true},   {key_pause, true, true},
+        {key_scroll_lock, true, true}, {key_pause, false, false}, {key_scroll_lock, false, false},
+        {key_num_lock, true, false},   {'c', true, false},        {key_enter, true, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(key_is_break(c.code, c.ctrl), c.breaks) << c.code << (c.ctrl ? " ctrl" : "");
+        kbd_reset();
+        process_flags().end = 0;
+        process_flags().pause = 0;
+        if (c.ctrl) key_down(key_right_ctrl);
+        key_down(c.code);
+        EXPECT_EQ(process_flags().end, c.breaks ? 1 : 0) << c.code << (c.ctrl ? " ctrl" : "");
+    }
+}
+
+// The keys a front end never saw go up: none is held and the status bytes say so, but the lock
+// toggles stay as the host last had them from the system.
+TEST_F(Keys, releasing_all_lets_go_of_every_held_key_but_the_lock_toggles) {
+    kbd_held_add(key_scroll_lock_on);
+    key_down(key_caps_lock);
+    key_down(key_num_lock);
+    for (uint32_t code : {key_left_ctrl, key_right_shift, key_left_alt, key_scroll_lock,
+                          static_cast<uint32_t>('x'), key_arrow_up, 0u})
+        key_down(code);
+    kbd_release_all();
+    {
+        std::lock_guard<std::mutex> hold(kbd_state().held.lock);
+        EXPECT_EQ(kbd_state().held.codes,
+                  (std::vector<uint32_t>{key_scroll_lock_on, key_caps_lock, key_num_lock}));
+    }
+    const KeyQueue& q = kbd_state().queue;
+    EXPECT_EQ(q.bios[KeyQueue::status0], 0x10 | 0x20 | 0x40);
+    EXPECT_EQ(q.bios[KeyQueue::status1], 0);
+    while (!kbd_queue_empty())
+        inkey();
+    press('a');
+    EXPECT_EQ(inkey(), "a") << "Ctrl was let go";
+}
+
 TEST_F(Keys, held_keys_have_no_duplicates_and_hold_the_null_character_as_200013) {
     key_down(key_left_shift);
     key_down(key_left_shift);
