@@ -3,6 +3,7 @@
 // the wall clock, dialogs and the ways a run ends.
 #include "frontends/headless/runner.h"
 #include "sound/sound.h"
+#include "tests/capture_file.h"
 #include "tests/headless/standin.h"
 
 #include <gtest/gtest.h>
@@ -61,14 +62,10 @@ Transcript run(const std::string& script_text, HeadlessOptions options = {}) {
     Script script;
     std::string error;
     EXPECT_TRUE(script_parse(script_text, script, error)) << error;
-    char* buffer = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&buffer, &size);
+    CaptureFile out;
     Transcript result;
-    result.code = headless_run(script, options, standin_program, out, true);
-    std::fclose(out);
-    result.text.assign(buffer, size);
-    std::free(buffer);
+    result.code = headless_run(script, options, standin_program, out.stream(), true);
+    result.text = out.text();
     return result;
 }
 
