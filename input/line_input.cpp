@@ -325,6 +325,12 @@ InputVarList& inp_vars() {
     return vars;
 }
 
+void inp_reset() {
+    vars = InputVarList{};
+    activity.kind.store(LineKind::none, std::memory_order_relaxed);
+    activity.refused.store(0, std::memory_order_relaxed);
+}
+
 void inp_read_line(int count, int finish_line) {
     if (err_pending()) return;
     count = std::clamp(count, 0, InputVarList::max_entries);

@@ -220,6 +220,18 @@ TEST_F(LineInput, single_precision_keys_that_would_make_the_line_invalid_are_tak
     }
 }
 
+// The next game in the same process starts with no targets and no refused keys of the last.
+TEST_F(LineInput, a_runtime_reset_leaves_no_target_and_no_refused_key_behind) {
+    type_single("1x");
+    ASSERT_GT(inp_refused_keys(), 0u);
+    ASSERT_NE(inp_vars()[1].target, nullptr);
+    runtime_reset();
+    EXPECT_EQ(inp_refused_keys(), 0u);
+    EXPECT_EQ(inp_vars()[1].target, nullptr);
+    EXPECT_EQ(inp_vars()[1].type_code, 0u);
+    EXPECT_EQ(inp_line_kind(), LineKind::none);
+}
+
 TEST_F(LineInput, exponent_letter_d_is_typed_into_a_double_precision_target) {
     double value = -1;
     vars[1] = {inp_type_double, &value};
