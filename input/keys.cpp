@@ -298,7 +298,7 @@ void key_down(uint32_t code) {
         m = modifiers_locked(keyboard.held);
         refresh_status_locked(keyboard.held);
     }
-    if (code == key_break || (code == key_scroll_lock && m.ctrl)) {
+    if (key_is_break(code, m.ctrl)) {
         process_flags().end.store(1, std::memory_order_relaxed);
         return;
     }
@@ -344,6 +344,18 @@ uint32_t key_of_ctrl_character(uint32_t code, bool shift) {
     if (code <= 26) return code + (shift ? 'A' - 1 : 'a' - 1);
     if (code >= 28 && code <= 31) return code + ('\\' - 28);
     return code;
+}
+
+bool key_is_break(uint32_t code, bool ctrl) {
+    return code == key_break || (ctrl && (code == key_pause || code == key_scroll_lock));
+}
+
+void kbd_release_all() {
+    std::lock_guard<std::mutex> hold(keyboard.held.lock);
+    std::erase_if(keyboard.held.codes, [](uint32_t code) {
+        return code != key_scroll_lock_on && code != key_caps_lock && code != key_num_lock;
+    });
+    refresh_status_locked(keyboard.held);
 }
 
 bool is_held(uint32_t code) {
@@ -392,8 +404,31 @@ RtString* kbd_inkey() {
     return key;
 }
 
+namespace {
+// How long a wait for the player sleeps once its reads at the poll's pace are over: a key or the
+// stop ends it sooner, so this only bounds what a wake that went missing could cost.
+constexpr int idle_poll_ms = 1000;
+
+bool stopping() {
+    return process_flags().stop.load(std::memory_order_relaxed) != 0;
+}
+} // namespace
+
 void kbd_wait_ms(int ms) {
-    platform().wait_ms(ms, keyboard.key_queued, [] { return !kbd_queue_empty() || err_pending(); });
+    platform().wait_ms(ms, keyboard.key_queued,
+                       [] { return !kbd_queue_empty() || err_pending() || stopping(); });
+}
+
+void kbd_wait_poll(int empty_polls) {
+    const int64_t from = clock_ms();
+    kbd_wait_ms(empty_polls < kbd_polls_at_pace ? kbd_poll_ms : idle_poll_ms);
+    const int64_t waited = clock_ms() - from;
+    if (waited < kbd_poll_ms && kbd_queue_empty() && !stopping())
+        host_sleep(static_cast<int>(kbd_poll_ms - waited));
+}
+
+void kbd_wake_waits() {
+    keyboard.key_queued.wake();
 }
 
 bool kbd_queue_empty() {

@@ -174,9 +174,8 @@ void PlainFrontEnd::answer_box(std::unique_lock<std::mutex>& hold) {
         }
         answered();
         const uint32_t key = plain_line_keys(line, PlainWait::key).front();
-        // Ctrl+Break ends the game, even from a box that holds the program.
-        const BoxAnswer answer =
-            key == key_break ? box_ending_answer(box.buttons) : plain_box_answer(line, box.buttons);
+        // [Break] ends the game, even from a box that holds the program.
+        const BoxAnswer answer = plain_box_answer(line, box.buttons);
         if (answer != BoxAnswer::failed) {
             hold.lock();
             box_.answer(answer);

@@ -16,9 +16,8 @@
 bool TerminalFrontEnd::answer_box(const TerminalKey& key) {
     BoxHandOff::Box box;
     if (!box_.showing(&box)) return false;
-    // Ctrl+C ends the game, even from a box that holds the program.
-    box_.answer(key.code == key_break ? box_ending_answer(box.buttons)
-                                      : terminal_box_answer(key, box.buttons));
+    // Ctrl+C (Break) ends the game, even from a box that holds the program.
+    box_.answer(terminal_box_answer(key, box.buttons));
     return true;
 }
 
