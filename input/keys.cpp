@@ -403,8 +403,31 @@ RtString* kbd_inkey() {
     return key;
 }
 
+namespace {
+// How long a wait for the player sleeps once its reads at the poll's pace are over: a key or the
+// stop ends it sooner, so this only bounds what a wake that went missing could cost.
+constexpr int idle_poll_ms = 1000;
+
+bool stopping() {
+    return process_flags().stop.load(std::memory_order_relaxed) != 0;
+}
+} // namespace
+
 void kbd_wait_ms(int ms) {
-    platform().wait_ms(ms, keyboard.key_queued, [] { return !kbd_queue_empty() || err_pending(); });
+    platform().wait_ms(ms, keyboard.key_queued,
+                       [] { return !kbd_queue_empty() || err_pending() || stopping(); });
+}
+
+void kbd_wait_poll(int empty_polls) {
+    const int64_t from = clock_ms();
+    kbd_wait_ms(empty_polls < kbd_polls_at_pace ? kbd_poll_ms : idle_poll_ms);
+    const int64_t waited = clock_ms() - from;
+    if (waited < kbd_poll_ms && kbd_queue_empty() && !stopping())
+        host_sleep(static_cast<int>(kbd_poll_ms - waited));
+}
+
+void kbd_wake_waits() {
+    keyboard.key_queued.wake();
 }
 
 bool kbd_queue_empty() {

@@ -131,9 +131,23 @@ void kbd_refresh_status();
 // key; the empty string when nothing is queued or an error is pending.
 RtString* kbd_inkey();
 bool kbd_queue_empty();
-// Waits until a key is queued or an error is pending, for at most ms milliseconds; a key
-// queued meanwhile ends the wait at once. Program thread.
+// Waits until a key is queued, an error is pending or the program is to stop, for at most ms
+// milliseconds; a key queued meanwhile ends the wait at once. Program thread.
 void kbd_wait_ms(int ms);
+// A wait for the player (line input, the end prompt) reads the queue as a poll every
+// kbd_poll_ms would. The reads right after the wait begins, or after a key, come at that pace,
+// so that a front end watching the reads hears the wait as it always did (two empty reads in a
+// row); after that the wait sleeps until a key comes.
+constexpr int kbd_poll_ms = 10;
+constexpr int kbd_polls_at_pace = 2;
+// The wait before such a read, empty_polls being the reads that found nothing since the wait
+// began or since its last key. It ends at once when a key is queued or the program is to stop.
+// A wait that ends sooner than a whole poll with nothing queued (a virtual clock's step of one
+// millisecond, an error pending) is made up to the poll: on a virtual clock every read then comes
+// exactly when the poll's would. Program thread.
+void kbd_wait_poll(int empty_polls);
+// Ends every wait for a key at once (the program is to stop).
+void kbd_wake_waits();
 uint32_t kbd_fullscreen_requests();
 
 // The headless runner's hook: called by every kbd_inkey after its pending-error test and before

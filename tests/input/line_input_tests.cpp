@@ -11,14 +11,18 @@
 #include "screen/display_watch.h"
 #include "screen/text_print.h"
 #include "screen/text_screen.h"
+#include "tests/bounded_wait.h"
 #include "tests/flags_fixture.h"
+#include "tests/input/stretched_waits.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -99,6 +103,41 @@ class LineInput : public VirtualWorld {
     std::function<void()> on_wait;
     bool used_all_keys = false;
 };
+
+// Left alone, the line sleeps until a key comes instead of polling (its long waits are stretched
+// here beyond the test's patience): each key typed on another thread ends the wait at once.
+TEST_F(LineInput, a_line_left_alone_sleeps_until_the_next_key_ends_its_wait) {
+    StretchedWaits real(kbd_poll_ms + 1);
+    platform_install(&real);
+    const auto long_waits_begun = [&](size_t n) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (real.stretched() < n && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return real.stretched() >= n;
+    };
+    float value = 0;
+    vars[1] = {inp_type_single, &value};
+    inp_vars() = vars;
+    txt_print(rts_from_text("? "), 0);
+    {
+        BoundedThread reading([] { inp_read_line(1, 1); });
+        size_t waits = 0;
+        for (uint32_t code : {uint32_t{'4'}, uint32_t{'2'}, enter}) {
+            if (!long_waits_begun(++waits)) {
+                process_flags().stop = 1;
+                kbd_wake_waits();
+                ADD_FAILURE() << "the line never went to sleep before key " << waits;
+                break;
+            }
+            key_down(code);
+            key_up(code);
+        }
+        reading.join("the line's end");
+    }
+    platform_install(&vp);
+    EXPECT_EQ(value, 42.0f);
+    EXPECT_EQ(row_text(1), "? 42");
+}
 
 // A front end that draws cells hears of each echo before the routine waits for the next key, so
 // that the echo does not wait for the composer's cadence.
