@@ -2,6 +2,7 @@
 #include "runtime/front_end_platform.h"
 
 #include "base/flags.h"
+#include "input/keys.h"
 #include "input/line_input.h"
 #include "sound/sound.h"
 
@@ -35,6 +36,8 @@ uint32_t front_end_refused_keys() {
 BoxAnswer FrontEndPlatform::message_box(const std::string& caption, const std::string& text,
                                         BoxButtons buttons) {
     const BoxAnswer answer = front_end_.message_box(caption, text, buttons);
+    // The box had the keys: what was let go meanwhile never reached the key side.
+    kbd_release_all();
     return answer != BoxAnswer::failed ? answer : message_box_fallback(caption, text);
 }
 

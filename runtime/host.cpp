@@ -7,6 +7,7 @@
 #include "base/precision.h"
 #include "base/program_thread.h"
 #include "errors/errors.h"
+#include "input/keys.h"
 #include "runtime/front_end_platform.h"
 #include "runtime/runtime.h"
 #include "screen/compose.h"
@@ -34,6 +35,7 @@ void program_thread_main(ProgramEntry program) {
 void host_shutdown() {
     process_flags().stop.store(1, std::memory_order_relaxed);
     process_flags().attention.store(1, std::memory_order_relaxed);
+    kbd_wake_waits();
     while (!(process_flags().threads_finished.load(std::memory_order_relaxed) & 1)) {
         // The program thread waits in an error box: a termination ends without it.
         if ((process_flags().exit_request.load(std::memory_order_relaxed) &

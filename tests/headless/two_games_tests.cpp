@@ -5,6 +5,7 @@
 #include "frontends/headless/runner.h"
 #include "frontends/headless/script.h"
 #include "game/game.h"
+#include "tests/capture_file.h"
 
 #include <gtest/gtest.h>
 
@@ -46,14 +47,9 @@ std::string run_golden(const std::string& name) {
     std::string error;
     EXPECT_TRUE(script_parse(read_file(golden_dir + "/" + name + ".script"), script, error))
         << error;
-    char* buffer = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&buffer, &size);
-    headless_run(script, golden_options(name), game_main, out, true);
-    std::fclose(out);
-    std::string text(buffer, size);
-    std::free(buffer);
-    return text;
+    CaptureFile out;
+    headless_run(script, golden_options(name), game_main, out.stream(), true);
+    return out.text();
 }
 
 TEST(TwoGamesInOneProcess, each_run_gives_its_golden_transcript) {

@@ -71,6 +71,20 @@ TEST_F(FrontEndSeam, a_box_that_cannot_open_is_reported_as_such) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "c\nt\nc\nt\nc\nt\nc\nt\n");
 }
 
+// A box has the keys while it is open, in every front end: a key let go meanwhile reached only
+// the box, so no key stays held after it (a letter typed next is a letter, not Ctrl's code).
+TEST_F(FrontEndSeam, no_key_stays_held_after_a_box) {
+    key_down(key_caps_lock);
+    key_down(key_left_ctrl);
+    key_down('x');
+    testing::internal::CaptureStderr();
+    system.message_box("Unhandled Error #5", "Line:3", BoxButtons::yes_no);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(is_held(key_left_ctrl));
+    EXPECT_FALSE(is_held('x'));
+    EXPECT_TRUE(is_held(key_caps_lock)) << "a lock's toggle is not a held key";
+}
+
 } // namespace
 
 namespace {
