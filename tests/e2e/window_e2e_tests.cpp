@@ -205,8 +205,8 @@ TEST_F(GameInWindow, ctrl_enter_and_ctrl_m_are_told_apart) {
 }
 
 // Ctrl with each key as line input then sees it: the window turns control characters back into
-// the keys that typed them (the core's rule), the key table's Ctrl column does the rest. Each row types "12", the Ctrl
-// key, then "5", which shows that the Ctrl key was read.
+// the keys that typed them (the core's rule), the key table's Ctrl column does the rest. Each row
+// types "12", the Ctrl key, then "5", which shows that the Ctrl key was read.
 TEST_F(GameInWindow, ctrl_keys_reach_line_input_by_the_rule) {
     reach_the_oxen_question();
     const struct {
