@@ -51,6 +51,7 @@ ELSEWHERE = {
     "apt remove road-of-the-risen-x11": "tests/packaging/deb_test.py",
     "apt remove road-of-the-risen": "tests/packaging/deb_test.py",
     "dpkg-buildpackage -us -uc -b": "scripts/make-deb.sh",
+    "tests/packaging/reproducible_test.sh": "test",
     "dpkg -r": "tests/packaging/deb_test.py",
     "dpkg -P": "tests/packaging/deb_test.py",
     "./play --browser": "tests/browser/page_tests.py",
