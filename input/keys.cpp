@@ -223,8 +223,8 @@ void push_pair(uint8_t character, uint8_t scan) {
     const uint8_t tail = q.bios[KeyQueue::tail].load(std::memory_order_relaxed);
     const uint8_t next = next_position(tail);
     if (next == q.bios[KeyQueue::head].load(std::memory_order_acquire)) return; // full: lost
-    q.bios[tail].store(character, std::memory_order_relaxed);
-    q.bios[tail + 1].store(scan, std::memory_order_relaxed);
+    q.slots[tail] = character;
+    q.slots[tail + 1] = scan;
     q.bios[KeyQueue::tail].store(next, std::memory_order_release);
 }
 
@@ -280,6 +280,7 @@ void kbd_reset() {
     }
     for (auto& b : keyboard.queue.bios)
         b.store(0, std::memory_order_relaxed);
+    keyboard.queue.slots.fill(0);
     keyboard.queue.bios[KeyQueue::head].store(KeyQueue::first_slot, std::memory_order_relaxed);
     keyboard.queue.bios[KeyQueue::tail].store(KeyQueue::first_slot, std::memory_order_release);
     keyboard.fullscreen_requests.store(0, std::memory_order_relaxed);
@@ -393,8 +394,8 @@ RtString* kbd_inkey() {
         key->len = 0;
         return key;
     }
-    key->data[0] = q.bios[head].load(std::memory_order_relaxed);
-    key->data[1] = q.bios[head + 1].load(std::memory_order_relaxed);
+    key->data[0] = q.slots[head];
+    key->data[1] = q.slots[head + 1];
     if (key->data[0] != 0 || key->data[1] == 0) key->len = 1;
     // Release: the writer may reuse the slot only after these bytes were copied.
     q.bios[KeyQueue::head].store(next_position(head), std::memory_order_release);

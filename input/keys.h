@@ -62,10 +62,14 @@ struct HeldKeys {
 // The keyboard part of the emulated BIOS data page, kept at its PC offsets: status bytes at 23
 // and 24, the ring's head and tail (low bytes of two 16-bit words) at 26 and 28, and sixteen
 // two-byte slots at 30..61. Positions run 30, 32, ..., 60 and wrap from 62 back to 30.
+// One thread writes the slots and moves tail, one reads them and moves head: the slot bytes
+// are plain (in slots, at the same offsets), handed over by the release and acquire of the two
+// positions, so that a thread sanitizer sees a hand-over that is not ordered.
 struct KeyQueue {
     static constexpr uint8_t status0 = 23, status1 = 24, head = 26, tail = 28;
     static constexpr uint8_t first_slot = 30, past_last_slot = 62;
     std::array<std::atomic<uint8_t>, 64> bios{};
+    std::array<uint8_t, 64> slots{};
     KeyQueue() {
         bios[head].store(first_slot, std::memory_order_relaxed);
         bios[tail].store(first_slot, std::memory_order_relaxed);

@@ -29,7 +29,7 @@ class Keys : public VirtualWorld {
     static std::pair<int, int> head_pair() {
         KeyQueue& q = kbd_state().queue;
         const uint8_t head = q.bios[KeyQueue::head];
-        return {q.bios[head], q.bios[head + 1]};
+        return {q.slots[head], q.slots[head + 1]};
     }
     static void press(uint32_t code) {
         key_down(code);
