@@ -47,6 +47,8 @@ ELSEWHERE = {
     "scripts/make-deb.sh": "test",
     "apt install ./road-of-the-risen_*.deb ./road-of-the-risen-x11_*.deb":
         "tests/packaging/deb_test.py",
+    "scripts/make-windows.sh": "tests/windows/wine_stage.sh",
+    "tests/windows/wine_stage.sh": "test",
     "apt install ./road-of-the-risen_*.deb": "tests/packaging/deb_test.py",
     "apt remove road-of-the-risen-x11": "tests/packaging/deb_test.py",
     "apt remove road-of-the-risen": "tests/packaging/deb_test.py",
@@ -333,7 +335,7 @@ def check_icons(command):
             shutil.copytree(ROOT / part, Path(folder) / part)
         shutil.rmtree(Path(folder) / "packaging/icons")
         run(command, cwd=folder)
-        made_files = sorted((Path(folder) / "packaging/icons").rglob("*.png"))
+        made_files = sorted(p for p in (Path(folder) / "packaging/icons").rglob("*") if p.is_file())
         for made in made_files + [Path(folder) / "frontends/window/window_icon.cpp"]:
             kept = ROOT / made.relative_to(folder)
             if not kept.exists() or kept.read_bytes() != made.read_bytes():
