@@ -18,3 +18,15 @@ function(risen_windows_program target description)
   target_sources(${target} PRIVATE ${rc})
   set_property(SOURCE ${rc} APPEND PROPERTY OBJECT_DEPENDS ${RC_MANIFEST} ${ARG_ICON})
 endfunction()
+
+# Debian has no GoogleTest built for mingw, but libgtest-dev ships its sources: the tests of a
+# cross build link a copy built here.
+if(RISEN_TESTS AND CMAKE_CROSSCOMPILING AND EXISTS /usr/src/googletest/CMakeLists.txt)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+endif()
+
+# GCC 12's -Wrestrict sees overlapping copies of 2^63 bytes in libstdc++'s own string
+# concatenation once inlined at -O2 (a known false alarm of that compiler).
+add_compile_options(-Wno-restrict)

@@ -34,3 +34,8 @@ BoxAnswer box_answer_for_key(uint32_t key, BoxButtons buttons) {
 BoxAnswer box_ending_answer(BoxButtons buttons) {
     return buttons == BoxButtons::ok ? BoxAnswer::ok : BoxAnswer::no;
 }
+
+BoxAnswer box_answer_for_press(uint32_t key, bool ctrl, BoxButtons buttons) {
+    if (key_is_break(key, ctrl)) return box_ending_answer(buttons);
+    return box_answer_for_key(key, buttons);
+}

@@ -26,3 +26,8 @@ BoxAnswer box_answer_for_key(uint32_t key, BoxButtons buttons);
 // is left to answer it (input ended, the terminal hung up) and what Ctrl+Break answers, so that
 // the end goes the program's own way out of the box instead of around it.
 BoxAnswer box_ending_answer(BoxButtons buttons);
+
+// The answer a key pressed in an open box gives, ctrl saying whether Ctrl was held with it:
+// Break (key_is_break) the answer that ends the game, any other key box_answer_for_key's. Every
+// front end's box asks this, so that Ctrl+Break ends the game from a box everywhere.
+BoxAnswer box_answer_for_press(uint32_t key, bool ctrl, BoxButtons buttons);

@@ -2,7 +2,9 @@
 #include "runtime/front_end_platform.h"
 
 #include "base/flags.h"
+#include "input/keys.h"
 #include "input/line_input.h"
+#include "screen/display_watch.h"
 #include "sound/sound.h"
 
 #include <cstdio>
@@ -13,6 +15,7 @@ bool front_end_stopping() {
 
 void front_end_request_close() {
     process_flags().exit_request.fetch_or(1, std::memory_order_relaxed);
+    display_wake_host();
 }
 
 void front_end_request_termination() {
@@ -35,6 +38,8 @@ uint32_t front_end_refused_keys() {
 BoxAnswer FrontEndPlatform::message_box(const std::string& caption, const std::string& text,
                                         BoxButtons buttons) {
     const BoxAnswer answer = front_end_.message_box(caption, text, buttons);
+    // The box had the keys: what was let go meanwhile never reached the key side.
+    kbd_release_all();
     return answer != BoxAnswer::failed ? answer : message_box_fallback(caption, text);
 }
 

@@ -15,7 +15,8 @@ class FrontEndPlatform : public Platform {
         base_.wait_ms(ms, signal, ready);
     }
     bool local_time(LocalTime& out) override { return base_.local_time(out); }
-    // A box the front end cannot show goes to standard error (message_box_fallback).
+    // A box the front end cannot show goes to standard error (message_box_fallback). After
+    // any box every held key is let go (kbd_release_all): the box had the keys meanwhile.
     BoxAnswer message_box(const std::string& caption, const std::string& text,
                           BoxButtons buttons) override;
     KeyboardState keyboard_state() override { return front_end_.keyboard_state(); }

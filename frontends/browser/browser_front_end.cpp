@@ -7,6 +7,7 @@
 #include "frontends/browser/browser_feed.h"
 #include "frontends/browser/browser_keys.h"
 #include "input/keys.h"
+#include "runtime/box_hand_off.h"
 #include "runtime/box_rules.h"
 #include "screen/display.h"
 #include "screen/font_8x16.h"
@@ -33,20 +34,11 @@ struct PageEvent {
     bool release_all;
 };
 
-struct Box {
-    bool open = false;
-    std::vector<std::string> lines;
-    std::string caption;
-    BoxButtons buttons = BoxButtons::ok;
-    BoxAnswer answer = BoxAnswer::failed;
-    bool answered = false;
-};
-
 struct Page {
     std::mutex lock;
     std::condition_variable changed;
     std::deque<PageEvent> events;
-    Box box;
+    BoxHandOff box;
     std::atomic<unsigned> modifiers{0};
     // Bumped whenever the picture drawn over the frame (the box) changes.
     std::atomic<uint32_t> overlay_version{1};
@@ -88,21 +80,22 @@ void text(Picture& p, int x, int y, const std::string& s, uint32_t rgb) {
 
 // The box in the middle of the picture, in the screen's own font.
 // Returns the rectangle it covers (its shadow included): x, y, width, height.
-std::array<int, 4> draw_box(Picture& p, const Box& box) {
+std::array<int, 4> draw_box(Picture& p, const BoxHandOff::Box& box) {
+    const std::vector<std::string> lines = box_text_lines(box.text);
     size_t columns = box.caption.size();
-    for (const std::string& line : box.lines)
+    for (const std::string& line : lines)
         columns = std::max(columns, line.size());
     const std::string buttons = box.buttons == BoxButtons::ok ? "[ OK ]" : "[ Yes ]   [ No ]";
     columns = std::max(columns, buttons.size()) + 4;
     const int w = static_cast<int>(columns) * 8;
-    const int h = (static_cast<int>(box.lines.size()) + 5) * 16;
+    const int h = (static_cast<int>(lines.size()) + 5) * 16;
     const int x = (p.width - w) / 2, y = std::max(0, (p.height - h) / 2);
     fill(p, x + 8, y + 8, w, h, 0x000000);
     fill(p, x, y, w, h, 0xAAAAAA);
     fill(p, x, y, w, 16, 0x0000AA);
     text(p, x + 16, y, box.caption, 0xFFFFFF);
     int row = y + 32;
-    for (const std::string& line : box.lines) {
+    for (const std::string& line : lines) {
         text(p, x + 16, row, line, 0x000000);
         row += 16;
     }
@@ -174,17 +167,14 @@ void BrowserFrontEnd::run() {
             page.changed.wait(hold, [] { return !page.events.empty(); });
             e = page.events.front();
             page.events.pop_front();
-            if (page.box.open && !page.box.answered) {
+            BoxHandOff::Box box;
+            if (page.box.showing(&box)) {
                 if (!e.down || e.release_all) continue;
-                const BoxAnswer a = box_answer_for_key(e.code, page.box.buttons);
-                if (a == BoxAnswer::failed) {
-                    // Said in words like any refused key; a modifier alone is no answer at all.
-                    if (e.code < key_num_lock) browser_feed_box_refused(e.code, page.box.buttons);
-                    continue;
-                }
-                page.box.answer = a;
-                page.box.answered = true;
-                page.changed.notify_all();
+                const BoxAnswer a = box_answer_for_key(e.code, box.buttons);
+                // Said in words like any refused key; a modifier alone is no answer at all.
+                if (a == BoxAnswer::failed && e.code < key_num_lock)
+                    browser_feed_box_refused(e.code, box.buttons);
+                page.box.answer(a);
                 continue;
             }
         }
@@ -196,16 +186,9 @@ BoxAnswer BrowserFrontEnd::message_box(const std::string& caption, const std::st
                                        BoxButtons buttons) {
     // Told before the box takes keys, so that the text says the box before any refusal.
     browser_feed_box(caption, text, buttons);
-    BoxAnswer answer;
-    {
-        std::unique_lock<std::mutex> hold(page.lock);
-        page.box = Box{true, box_text_lines(text), caption, buttons, BoxAnswer::failed, false};
-        page.overlay_version.fetch_add(1);
-        page.changed.wait(hold, [] { return page.box.answered; });
-        answer = page.box.answer;
-        page.box = Box{};
-        page.overlay_version.fetch_add(1);
-    }
+    const BoxAnswer answer =
+        page.box.ask({caption, text, buttons}, [] { page.overlay_version.fetch_add(1); });
+    page.overlay_version.fetch_add(1);
     browser_feed_box_answered();
     return answer;
 }
@@ -295,9 +278,9 @@ PAGE_CALL const uint8_t* browser_take_picture() {
     display_frame_done(frame);
     picture.frame = frame.slot;
     picture.overlay = overlay;
-    std::lock_guard<std::mutex> hold(page.lock);
-    if (page.box.open) {
-        const std::array<int, 4> r = draw_box(picture, page.box);
+    BoxHandOff::Box box;
+    if (page.box.showing(&box)) {
+        const std::array<int, 4> r = draw_box(picture, box);
         mark_changed(r[0], r[1], r[0] + r[2], r[1] + r[3]);
     }
     return reinterpret_cast<const uint8_t*>(picture.rgba.data());
@@ -313,11 +296,11 @@ PAGE_CALL const int32_t* browser_picture_changed() {
 // tests, which read the box the canvas shows).
 PAGE_CALL const char* browser_box_text() {
     static std::string text;
-    std::lock_guard<std::mutex> hold(page.lock);
     text.clear();
-    if (page.box.open && !page.box.answered) {
-        text = page.box.caption;
-        for (const std::string& line : page.box.lines)
+    BoxHandOff::Box box;
+    if (page.box.showing(&box)) {
+        text = box.caption;
+        for (const std::string& line : box_text_lines(box.text))
             text += "\n" + line;
     }
     return text.c_str();
@@ -325,9 +308,9 @@ PAGE_CALL const char* browser_box_text() {
 
 // The open box's buttons: 0 no box, 1 OK, 2 Yes and No (the page's dialog offers the same).
 PAGE_CALL int browser_box_buttons() {
-    std::lock_guard<std::mutex> hold(page.lock);
-    if (!page.box.open || page.box.answered) return 0;
-    return page.box.buttons == BoxButtons::ok ? 1 : 2;
+    BoxHandOff::Box box;
+    if (!page.box.showing(&box)) return 0;
+    return box.buttons == BoxButtons::ok ? 1 : 2;
 }
 
 PAGE_CALL int browser_picture_width() {

@@ -4,6 +4,7 @@
 
 #include "frontends/headless/headless_platform.h"
 #include "input/keys.h"
+#include "runtime/box_rules.h"
 #include "runtime/host.h"
 #include "screen/display.h"
 
@@ -35,6 +36,8 @@ BoxAnswer HeadlessFrontEnd::message_box(const std::string& caption, const std::s
                                         BoxButtons buttons) {
     std::string shown = "=== dialog " + caption + "\n" + text + "\n";
     write(shown);
+    // A Break the script types next answers the box, as Ctrl+Break does in every box.
+    if (take_script_break()) return box_answer_for_press(key_break, false, buttons);
     if (buttons == BoxButtons::ok) return BoxAnswer::ok;
     return options_.dialog_yes ? BoxAnswer::yes : BoxAnswer::no;
 }
@@ -75,6 +78,20 @@ void HeadlessFrontEnd::on_read() {
     }
     previous_read_empty_ = kbd_queue_empty();
     if (!first_delivered_ && previous_read_empty_) ++empty_reads_;
+}
+
+// Takes the script's next key when it is Break.
+bool HeadlessFrontEnd::take_script_break() {
+    if (entry_ >= script_.entries.size()) return false;
+    const ScriptEntry& entry = script_.entries[entry_];
+    if (entry.kind != ScriptEntry::Kind::keys || key_ >= entry.codes.size() ||
+        entry.codes[key_] != key_break)
+        return false;
+    if (++key_ == entry.codes.size()) {
+        key_ = 0;
+        ++entry_;
+    }
+    return true;
 }
 
 // Whether anything but clock ticks is left: a key to type or a close to request.

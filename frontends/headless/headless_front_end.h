@@ -27,7 +27,8 @@ class HeadlessFrontEnd : public FrontEnd {
     FrontEndDraws draws() const override { return FrontEndDraws::cells; }
     // Keys come at the program's reads of the key queue, so there is no loop to run.
     void run() override {}
-    // The box goes to the transcript and is answered as the options say.
+    // The box goes to the transcript and is answered as the options say, or by a Break that
+    // the script types next.
     BoxAnswer message_box(const std::string& caption, const std::string& text,
                           BoxButtons buttons) override;
     // The lock keys are as the script's keys left them; no modifier is ever held.
@@ -49,6 +50,7 @@ class HeadlessFrontEnd : public FrontEnd {
     void deliver_before_start();
     void request_close();
     bool script_has_more() const;
+    bool take_script_break();
 
     void write(const std::string& text);
     void show_screen();

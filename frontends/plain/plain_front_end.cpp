@@ -5,7 +5,6 @@
 #include "runtime/box_rules.h"
 #include "screen/display.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -24,13 +23,10 @@ void read_hook(void* front_end) {
 } // namespace
 
 bool PlainFrontEnd::open() {
-    int pipe_fds[2];
-    if (pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (!wake_.open()) {
         std::perror("road-of-the-risen: pipe");
         return false;
     }
-    wake_read_ = pipe_fds[0];
-    wake_write_ = pipe_fds[1];
     // A terminal in its line mode echoes the answer with its line end, on the terminal itself:
     // one written here too would show as a blank line even when the output goes through a pipe
     // (tee) to the terminal.
@@ -94,11 +90,10 @@ void PlainFrontEnd::run() {
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
         changed_.wait(hold, [&] {
-            return closing_ || phase_ == Phase::posted || pause_owed_ ||
-                   (box_ != nullptr && !box_->answer);
+            return closing_ || phase_ == Phase::posted || pause_owed_ || box_.showing();
         });
         if (closing_ || input_closed_) break;
-        if (box_ != nullptr && !box_->answer) {
+        if (box_.showing()) {
             answer_box(hold);
         } else if (pause_owed_) {
             answer_pause(hold);
@@ -163,8 +158,9 @@ void PlainFrontEnd::answer_pause(std::unique_lock<std::mutex>& hold) {
 
 void PlainFrontEnd::answer_box(std::unique_lock<std::mutex>& hold) {
     box_pending_.store(false);
-    BoxRequest& box = *box_;
-    const std::string text = feed_box(feed_, box.screen, box.caption, box.text, box.buttons);
+    BoxHandOff::Box box;
+    if (!box_.showing(&box)) return;
+    const std::string text = feed_box(feed_, box_screen_, box.caption, box.text, box.buttons);
     hold.unlock();
     put(text);
     for (;;) {
@@ -173,30 +169,27 @@ void PlainFrontEnd::answer_box(std::unique_lock<std::mutex>& hold) {
         if (got == Got::box) continue;
         if (got == Got::end) {
             hold.lock();
-            // No one is there to answer: the answer that ends the game.
-            box.answer = box_ending_answer(box.buttons);
-            changed_.notify_all();
             input_ended(hold);
             return;
         }
         answered();
         const uint32_t key = plain_line_keys(line, PlainWait::key).front();
-        // Ctrl+Break ends the game, even from a box that holds the program.
-        const BoxAnswer answer =
-            key == key_break ? box_ending_answer(box.buttons) : plain_box_answer(line, box.buttons);
+        // [Break] ends the game, even from a box that holds the program.
+        const BoxAnswer answer = plain_box_answer(line, box.buttons);
         if (answer != BoxAnswer::failed) {
             hold.lock();
-            box.answer = answer;
-            changed_.notify_all();
+            box_.answer(answer);
             return;
         }
         put(feed_refused_note({key}, ascii_) + feed_box_question(box.buttons));
     }
 }
 
-// End of input: the close request, as a closed window or terminal makes it.
+// End of input: the close request, as a closed window or terminal makes it, and no one is left
+// to answer a box.
 void PlainFrontEnd::input_ended(std::unique_lock<std::mutex>& hold) {
     input_closed_ = true;
+    box_.unattended();
     phase_ = Phase::idle;
     changed_.notify_all();
     hold.unlock();
@@ -211,7 +204,7 @@ PlainFrontEnd::Got PlainFrontEnd::take_answer(std::string& line, const std::stri
         const Got got = take_line(line, true);
         if (got != Got::box) return got;
         std::unique_lock<std::mutex> hold(lock_);
-        if (box_ != nullptr && !box_->answer) answer_box(hold);
+        if (box_.showing()) answer_box(hold);
         if (input_closed_) return Got::end;
         hold.unlock();
         put("\n" + question);
@@ -231,14 +224,12 @@ PlainFrontEnd::Got PlainFrontEnd::take_line(std::string& line, bool wait) {
             return Got::line;
         }
         if (input_.ended()) return Got::end;
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_read_, POLLIN, 0}};
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_.read_fd(), POLLIN, 0}};
         const int ready = poll(fds, 2, wait ? -1 : 0);
         if (ready < 0 && errno == EINTR) continue;
         if (closed_.load()) return Got::end;
         if (ready > 0 && (fds[1].revents & POLLIN)) {
-            char drain[16];
-            while (read(wake_read_, drain, sizeof drain) > 0) {
-            }
+            wake_.drain();
             continue;
         }
         if (ready <= 0) {
@@ -287,21 +278,19 @@ void PlainFrontEnd::answered() {
 
 BoxAnswer PlainFrontEnd::message_box(const std::string& caption, const std::string& text,
                                      BoxButtons buttons) {
-    BoxRequest request{caption, text, buttons, feed_take_screen(), std::nullopt};
-    std::unique_lock<std::mutex> hold(lock_);
-    if (!running_.load() || input_closed_ || closing_) return BoxAnswer::failed;
-    changed_.wait(hold, [&] { return box_ == nullptr || closing_; });
-    if (closing_) return BoxAnswer::failed;
-    box_ = &request;
-    changed_.notify_all();
-    // run() may be waiting for a line for the question the program thread is asking.
-    box_pending_.store(true);
-    ssize_t ignored = write(wake_write_, "b", 1);
-    (void)ignored;
-    changed_.wait(hold, [&] { return request.answer.has_value() || closing_; });
-    box_ = nullptr;
-    changed_.notify_all();
-    return request.answer.value_or(BoxAnswer::failed);
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!running_.load() || input_closed_ || closing_) return BoxAnswer::failed;
+    }
+    return box_.ask({caption, text, buttons}, [&] {
+        FeedScreen under = feed_take_screen();
+        std::lock_guard<std::mutex> hold(lock_);
+        box_screen_ = std::move(under);
+        changed_.notify_all();
+        // run() may be waiting for a line for the question the program thread is asking.
+        box_pending_.store(true);
+        wake_.wake();
+    });
 }
 
 void PlainFrontEnd::close() {
@@ -312,13 +301,11 @@ void PlainFrontEnd::close() {
         std::lock_guard<std::mutex> hold(lock_);
         closing_ = true;
         changed_.notify_all();
+        box_.shut();
         // The game's last words, if it wrote any after its last wait, and the last line ended.
         text = feed_end(feed_, now);
     }
-    if (wake_write_ >= 0) {
-        ssize_t ignored = write(wake_write_, "c", 1);
-        (void)ignored;
-    }
+    wake_.wake();
     // Not while run() is stuck writing to a reader that has stopped reading.
     std::unique_lock<std::mutex> out(output_lock_, std::try_to_lock);
     if (!out.owns_lock()) return;

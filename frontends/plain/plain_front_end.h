@@ -10,8 +10,10 @@
 // of the streams. message_box hands its box to run() and waits for the answer.
 #pragma once
 
+#include "base/wake_pipe.h"
 #include "frontends/plain/plain_input.h"
 #include "frontends/plain/plain_text.h"
+#include "runtime/box_hand_off.h"
 #include "runtime/front_end.h"
 #include "runtime/text_feed.h"
 
@@ -19,7 +21,6 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <optional>
 #include <string>
 
 class PlainFrontEnd : public FrontEnd {
@@ -45,12 +46,6 @@ class PlainFrontEnd : public FrontEnd {
         posted,  // a wait is posted: run() writes the screen and looks for a line
         reading, // run() waits for a line (or ends a pause)
     };
-    struct BoxRequest {
-        std::string caption, text;
-        BoxButtons buttons;
-        FeedScreen screen;
-        std::optional<BoxAnswer> answer;
-    };
     // What a look at standard input found; box: a box came in from another thread meanwhile.
     enum class Got { line, nothing, end, box };
 
@@ -67,7 +62,8 @@ class PlainFrontEnd : public FrontEnd {
     const bool ascii_;
     // Whether the terminal echoes the answer with its line end (stdin and stdout a terminal).
     bool echoed_ = false;
-    int wake_read_ = -1, wake_write_ = -1;
+    // Wakes run() from a wait for standard input: a box came, or the end.
+    WakePipe wake_;
 
     // Standard input not yet taken as lines (run() alone); whether the line last taken was cut.
     PlainLineReader input_;
@@ -85,7 +81,9 @@ class PlainFrontEnd : public FrontEnd {
     std::deque<uint32_t> keys_;
     bool pause_owed_ = false;
     bool input_closed_ = false;
-    BoxRequest* box_ = nullptr;
+    BoxHandOff box_;
+    // The screen under the open box.
+    FeedScreen box_screen_;
     std::atomic<bool> box_pending_{false};
     bool closing_ = false;
 

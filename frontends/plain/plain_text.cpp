@@ -51,5 +51,5 @@ std::vector<uint32_t> plain_line_keys(const std::string& line, PlainWait wait) {
 }
 
 BoxAnswer plain_box_answer(const std::string& line, BoxButtons buttons) {
-    return box_answer_for_key(plain_line_keys(line, PlainWait::key).front(), buttons);
+    return box_answer_for_press(plain_line_keys(line, PlainWait::key).front(), false, buttons);
 }

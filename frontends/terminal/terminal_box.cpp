@@ -14,26 +14,19 @@
 
 // Whether an open box took the key.
 bool TerminalFrontEnd::answer_box(const TerminalKey& key) {
-    std::lock_guard<std::mutex> hold(box_lock_);
-    if (box_ == nullptr) return false;
-    if (!box_->answer) {
-        // Ctrl+C ends the game, even from a box that holds the program.
-        const BoxAnswer answer = key.code == key_break ? box_ending_answer(box_->buttons)
-                                                       : terminal_box_answer(key, box_->buttons);
-        if (answer != BoxAnswer::failed) {
-            box_->answer = answer;
-            box_answered_.notify_all();
-        }
-    }
+    BoxHandOff::Box box;
+    if (!box_.showing(&box)) return false;
+    // Ctrl+C (Break) ends the game, even from a box that holds the program.
+    box_.answer(terminal_box_answer(key, box.buttons));
     return true;
 }
 
 // The box over the middle of the screen: caption in the frame, the text, then the buttons.
-void TerminalFrontEnd::draw_box() {
-    const std::vector<std::string> lines = box_text_lines(box_->text);
+void TerminalFrontEnd::draw_box(const BoxHandOff::Box& box) {
+    const std::vector<std::string> lines = box_text_lines(box.text);
     const std::string buttons =
-        box_->buttons == BoxButtons::ok ? "[ OK ]" : "[ Yes (Y) ]   [ No (N) ]";
-    size_t inner = std::max(buttons.size(), box_->caption.size() + 2);
+        box.buttons == BoxButtons::ok ? "[ OK ]" : "[ Yes (Y) ]   [ No (N) ]";
+    size_t inner = std::max(buttons.size(), box.caption.size() + 2);
     for (const std::string& l : lines)
         inner = std::max(inner, l.size());
     inner = std::min<size_t>(inner, 74);
@@ -71,7 +64,7 @@ void TerminalFrontEnd::draw_box() {
     // Built by appending: GCC 12 at -O3 mistakes the concatenation of a temporary for an
     // overlapping copy (-Wrestrict).
     std::string caption = " ";
-    caption.append(box_->caption, 0, inner - 2);
+    caption.append(box.caption, 0, inner - 2);
     caption += ' ';
     mvaddstr(top, left + (width - static_cast<int>(caption.size())) / 2, caption.c_str());
     for (size_t i = 0; i < lines.size(); ++i)
@@ -85,23 +78,12 @@ void TerminalFrontEnd::draw_box() {
 BoxAnswer TerminalFrontEnd::message_box(const std::string& caption, const std::string& text,
                                         BoxButtons buttons) {
     if (!running_.load() || closed_.load()) return BoxAnswer::failed;
-    BoxRequest request{caption, text, buttons, std::nullopt};
-    std::unique_lock<std::mutex> hold(box_lock_);
-    // One box at a time.
-    box_answered_.wait(hold, [&] { return box_ == nullptr; });
-    box_ = &request;
-    hold.unlock();
-    wake();
-    hold.lock();
-    box_answered_.wait(hold, [&] { return request.answer.has_value(); });
-    box_ = nullptr;
-    hold.unlock();
-    box_answered_.notify_all();
+    const BoxAnswer answer = box_.ask({caption, text, buttons}, [this] { wake(); });
     // The screen under the box comes back.
     {
         std::lock_guard<std::mutex> frame(frame_lock_);
         frame_new_ = true;
     }
     wake();
-    return *request.answer;
+    return answer;
 }

@@ -32,14 +32,9 @@ void TerminalFrontEnd::draw() {
     draw_cells(rows, columns);
     shown_ = f;
     redraw_all_ = false;
-    box_shown_ = false;
-    {
-        std::lock_guard<std::mutex> hold(box_lock_);
-        if (box_ != nullptr) {
-            draw_box();
-            box_shown_ = true;
-        }
-    }
+    BoxHandOff::Box box;
+    box_shown_ = box_.showing(&box);
+    if (box_shown_) draw_box(box);
     place_cursor(rows, columns);
     refresh();
 }
@@ -61,11 +56,7 @@ int TerminalFrontEnd::first_row_shown(int rows) const {
 
 // Whether there is anything to draw; the newest frame becomes the pending one.
 bool TerminalFrontEnd::take_frame() {
-    bool box_open;
-    {
-        std::lock_guard<std::mutex> hold(box_lock_);
-        box_open = box_ != nullptr;
-    }
+    const bool box_open = box_.showing();
     std::lock_guard<std::mutex> hold(frame_lock_);
     if (!frame_new_ && !redraw_all_ && box_open == box_shown_) return false;
     if (frame_new_) {

@@ -5,8 +5,8 @@
 
 #include "frontends/terminal/terminal_terminfo.h"
 
+#include "base/wake_pipe.h"
 #include "input/keys.h"
-#include "runtime/box_rules.h"
 #include "screen/display_watch.h"
 
 #include <curses.h>
@@ -49,18 +49,11 @@ std::atomic<int> restore_fd{STDOUT_FILENO};
 std::atomic<int> quiet_fd{-1};
 // How long the last bytes may wait for a terminal that does not read.
 constexpr int restore_patience_ms = 1000;
-std::atomic<int> wake_fd{-1};
+// Wakes run() from its poll: from present(), a box, and the signal handlers.
+WakePipe wake_pipe;
 std::atomic<bool> resized{false};
 std::atomic<bool> continued{false};
 TerminalFrontEnd* watching = nullptr;
-
-void wake_run() {
-    const int fd = wake_fd.load();
-    if (fd >= 0) {
-        ssize_t ignored = write(fd, "w", 1);
-        (void)ignored;
-    }
-}
 
 int64_t elapsed_ms(const timespec& since) {
     timespec now{};
@@ -122,14 +115,14 @@ void build_restore_sequence(int rows) {
 void on_resize(int) {
     const int saved = errno;
     resized.store(true);
-    wake_run();
+    wake_pipe.wake();
     errno = saved;
 }
 
 void on_continue(int) {
     const int saved = errno;
     continued.store(true);
-    wake_run();
+    wake_pipe.wake();
     errno = saved;
 }
 
@@ -155,7 +148,7 @@ void on_stop(int) {
     pthread_sigmask(SIG_UNBLOCK, &tstp, nullptr);
     install(SIGTSTP, on_stop, SA_RESTART);
     continued.store(true);
-    wake_run();
+    wake_pipe.wake();
     errno = saved;
 }
 
@@ -211,14 +204,10 @@ bool TerminalFrontEnd::open() {
                    stderr);
         return false;
     }
-    int pipe_fds[2];
-    if (pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (!wake_pipe.open()) {
         std::perror("road-of-the-risen: pipe");
         return false;
     }
-    wake_read_ = pipe_fds[0];
-    wake_write_ = pipe_fds[1];
-    wake_fd.store(wake_write_);
     if (const char* name = ttyname(STDOUT_FILENO)) {
         const int fd = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0) restore_fd.store(fd);
@@ -254,15 +243,39 @@ bool TerminalFrontEnd::open() {
     return true;
 }
 
+namespace {
+
+// Whether the terminal's own colours are light on dark, as far as anything says: COLORFGBG
+// ("fg;bg" or "fg;default;bg", set by rxvt, Konsole and others) when it names the background;
+// otherwise yes, the usual default.
+bool terminal_default_is_dark() {
+    const char* fgbg = std::getenv("COLORFGBG");
+    if (fgbg == nullptr) return true;
+    const char* bg = std::strrchr(fgbg, ';');
+    if (bg == nullptr) return true;
+    char* end = nullptr;
+    const long colour = std::strtol(bg + 1, &end, 10);
+    if (end == bg + 1 || *end != '\0') return true;
+    return colour == 0 || colour == 8;
+}
+
+} // namespace
+
 // Colour pair 0, the one that costs no bytes to return to, is the game's ordinary text (light
-// grey on black); the pair of black on black takes its number instead.
+// grey on black); the pair of black on black takes its number instead. A terminal that clears
+// only in its own default colours (no "bce") would be cleared with a screenful of spaces each
+// time in any other: there pair 0 is those default colours, taken to be grey on black unless
+// the terminal says it is light.
 void TerminalFrontEnd::start_colours() {
     const char* no_color = std::getenv("NO_COLOR");
     if (no_color != nullptr && *no_color != '\0') return;
     if (!has_colors() || start_color() != OK) return;
     colours_ = COLORS >= 16 && COLOR_PAIRS >= 128 ? 16 : COLORS >= 8 && COLOR_PAIRS >= 64 ? 8 : 0;
     if (colours_ == 0) return;
-    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    if (!terminfo_clears_in_colour() && terminal_default_is_dark())
+        assume_default_colors(-1, -1);
+    else
+        assume_default_colors(COLOR_WHITE, COLOR_BLACK);
     for (int pair = 1; pair < colours_ * 8; ++pair) {
         const int colours = pair ^ terminal_plain_pair_colours;
         init_pair(static_cast<short>(pair), static_cast<short>(colours / 8),
@@ -271,7 +284,7 @@ void TerminalFrontEnd::start_colours() {
 }
 
 void TerminalFrontEnd::wake() {
-    wake_run();
+    wake_pipe.wake();
 }
 
 // Called on the host thread at each compose step and on the program thread at its key polls:
@@ -312,17 +325,13 @@ void TerminalFrontEnd::present() {
 void TerminalFrontEnd::run() {
     running_.store(true);
     for (;;) {
-        pollfd fds[2] = {{wake_read_, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+        pollfd fds[2] = {{wake_pipe.read_fd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
         const nfds_t count = input_open_ ? 2 : 1;
         const int timeout = decoder_.wait_ms(now_ms());
         const int ready = poll(fds, count, timeout);
         if (ready < 0 && errno != EINTR) break;
         if (closed_.load()) break;
-        if (fds[0].revents & POLLIN) {
-            char drain[64];
-            while (read(wake_read_, drain, sizeof drain) > 0) {
-            }
-        }
+        if (fds[0].revents & POLLIN) wake_pipe.drain();
         std::lock_guard<std::recursive_mutex> hold(curses_lock_);
         if (closed_.load()) break;
         if (continued.exchange(false)) resume();
@@ -365,11 +374,7 @@ void TerminalFrontEnd::take_input() {
 void TerminalFrontEnd::hang_up() {
     input_open_ = false;
     front_end_request_close();
-    std::lock_guard<std::mutex> hold(box_lock_);
-    if (box_ && !box_->answer) {
-        box_->answer = box_ending_answer(box_->buttons);
-        box_answered_.notify_all();
-    }
+    box_.unattended();
 }
 
 bool TerminalFrontEnd::too_small() const {

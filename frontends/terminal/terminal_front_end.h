@@ -10,12 +10,11 @@
 #pragma once
 
 #include "frontends/terminal/terminal_tables.h"
+#include "runtime/box_hand_off.h"
 #include "runtime/front_end.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,12 +48,6 @@ class TerminalFrontEnd : public FrontEnd {
     // Keys typed while the terminal is too small wait, at most this many, until it is not.
     static constexpr size_t most_keys_held = 4096;
 
-    struct BoxRequest {
-        std::string caption, text;
-        BoxButtons buttons;
-        std::optional<BoxAnswer> answer;
-    };
-
     void wake();
     void take_input();
     void press(const TerminalKey& key);
@@ -72,7 +65,7 @@ class TerminalFrontEnd : public FrontEnd {
     void draw_too_small();
     void draw_cells(int rows, int columns);
     void place_cursor(int rows, int columns);
-    void draw_box();
+    void draw_box(const BoxHandOff::Box& box);
     void hang_up();
 
     int colours_ = 0;
@@ -80,7 +73,6 @@ class TerminalFrontEnd : public FrontEnd {
     bool utf8_ = true;
     // A look-alike was drawn: said at the end (by close(), on whichever thread).
     std::atomic<bool> ascii_shown_{false};
-    int wake_read_ = -1, wake_write_ = -1;
     TerminalKeyDecoder decoder_;
     bool input_open_ = true;
 
@@ -98,9 +90,8 @@ class TerminalFrontEnd : public FrontEnd {
     int top_ = 0;
     std::vector<TerminalKey> held_keys_;
 
-    std::mutex box_lock_;
-    std::condition_variable box_answered_;
-    BoxRequest* box_ = nullptr;
+    BoxHandOff box_;
+    // Whether the terminal shows a box now (run() alone).
     bool box_shown_ = false;
 
     // Held while run() is inside ncurses, so that close() from another thread waits for it

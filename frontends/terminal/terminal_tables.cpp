@@ -39,5 +39,5 @@ void terminal_key_press(const TerminalKey& key) {
 }
 
 BoxAnswer terminal_box_answer(const TerminalKey& key, BoxButtons buttons) {
-    return box_answer_for_key(key.code, buttons);
+    return box_answer_for_press(key.code, key.ctrl, buttons);
 }

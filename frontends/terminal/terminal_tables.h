@@ -34,6 +34,6 @@ constexpr int terminal_plain_pair_colours = 7 * 8 + 0;
 void terminal_key_press(const TerminalKey& key);
 
 // The answer a key gives in an open message box with these buttons (BoxAnswer::failed: the box
-// stays open): the key itself decides, whatever modifiers came with it, by the rule every front
-// end's box follows.
+// stays open), by the rule every front end's box follows: the key itself decides, Ctrl only
+// whether it is Break (Ctrl+C is Break already).
 BoxAnswer terminal_box_answer(const TerminalKey& key, BoxButtons buttons);

@@ -33,6 +33,10 @@ bool terminfo_can_address() {
     return addressable;
 }
 
+bool terminfo_clears_in_colour() {
+    return tigetflag(const_cast<char*>("bce")) > 0;
+}
+
 size_t terminfo_restore_bytes(int rows, char* out, size_t capacity) {
     output = out;
     output_length = 0;

@@ -112,12 +112,15 @@ uint32_t box_key(KeySym sym) {
     case XK_Return:
     case XK_KP_Enter: return key_enter;
     case XK_Escape: return key_escape;
+    case XK_Pause: return key_pause;
+    case XK_Break: return key_break;
+    case XK_Scroll_Lock: return key_scroll_lock;
     default: return sym < 0x80 ? static_cast<uint32_t>(sym) : 0;
     }
 }
 
 // The answer an event gives, or BoxAnswer::failed for none: a button clicked, a key by the
-// shared rules, the close box as Esc.
+// shared rules (Ctrl+Break the answer that ends the game), the close box as Esc.
 BoxAnswer answer_for(XEvent& e, const BoxLayout& l, BoxButtons buttons, Atom wm_delete) {
     switch (e.type) {
     case ButtonPress:
@@ -125,7 +128,9 @@ BoxAnswer answer_for(XEvent& e, const BoxLayout& l, BoxButtons buttons, Atom wm_
             if (inside(b, e.xbutton.x, e.xbutton.y)) return b.answer;
         }
         return BoxAnswer::failed;
-    case KeyPress: return box_answer_for_key(box_key(XLookupKeysym(&e.xkey, 0)), buttons);
+    case KeyPress:
+        return box_answer_for_press(box_key(XLookupKeysym(&e.xkey, 0)),
+                                    (e.xkey.state & ControlMask) != 0, buttons);
     case ClientMessage:
         if (static_cast<Atom>(e.xclient.data.l[0]) == wm_delete)
             return box_answer_for_key(key_escape, buttons);

@@ -3,6 +3,7 @@
 // the wall clock, dialogs and the ways a run ends.
 #include "frontends/headless/runner.h"
 #include "sound/sound.h"
+#include "tests/capture_file.h"
 #include "tests/headless/standin.h"
 
 #include <gtest/gtest.h>
@@ -61,14 +62,10 @@ Transcript run(const std::string& script_text, HeadlessOptions options = {}) {
     Script script;
     std::string error;
     EXPECT_TRUE(script_parse(script_text, script, error)) << error;
-    char* buffer = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&buffer, &size);
+    CaptureFile out;
     Transcript result;
-    result.code = headless_run(script, options, standin_program, out, true);
-    std::fclose(out);
-    result.text.assign(buffer, size);
-    std::free(buffer);
+    result.code = headless_run(script, options, standin_program, out.stream(), true);
+    result.text = out.text();
     return result;
 }
 
@@ -222,6 +219,17 @@ TEST(HeadlessRun, an_error_dialog_is_shown_and_answered_by_the_dialog_option) {
     EXPECT_NE(yes.text.find(dialog + "=== screen 3"), std::string::npos) << yes.text;
     EXPECT_TRUE(yes.final_shows("after the error"));
     EXPECT_TRUE(yes.final_shows("echo again"));
+}
+
+// A Break typed at the box answers it as Ctrl+Break does in every box: the answer that ends
+// the game, whatever the dialog option says.
+TEST(HeadlessRun, a_break_typed_at_an_error_dialog_ends_the_game) {
+    HeadlessOptions options;
+    options.dialog_yes = true;
+    const Transcript r = run("\nerror\n@keys \\[Break]\nagain\n", options);
+    EXPECT_NE(r.text.find("Continue?\n=== final"), std::string::npos) << r.text;
+    EXPECT_FALSE(r.final_shows("after the error"));
+    EXPECT_EQ(r.code, 0);
 }
 
 TEST(HeadlessRun, a_critical_error_shows_its_box_and_ends_with_code_0) {

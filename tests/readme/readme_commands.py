@@ -335,6 +335,18 @@ def check_icons(command):
                               f"checked in: run it and commit the icons")
 
 
+def check_fonts(command):
+    """The font script, run in a copy of the screen folder, makes the tables that are checked in."""
+    with tempfile.TemporaryDirectory() as folder:
+        shutil.copytree(ROOT / "screen", Path(folder) / "screen")
+        run(command, cwd=folder)
+        for made in sorted((Path(folder) / "screen").glob("font_*")):
+            kept = ROOT / made.relative_to(folder)
+            if not kept.exists() or kept.read_bytes() != made.read_bytes():
+                raise Failure(f"`{command}` makes {made.relative_to(folder)} unlike the one "
+                              f"checked in: run it and commit the tables")
+
+
 def check_measure_feel(command):
     out = run(command, env=base_env())
     for heading in ("latency", "CPU", "memory beyond", "restarts"):
@@ -374,6 +386,7 @@ def checks(text):
             lambda c: check_headless(c, text),
         "scripts/make-screenshot.sh": check_screenshot,
         "packaging/make_icons.py": check_icons,
+        "screen/gen_fonts.py": check_fonts,
         "scripts/measure-feel.sh --quick": check_measure_feel,
     }
 

@@ -20,6 +20,26 @@ TEST_P(BoxAnswers, key_gives_the_answer_of_the_table) {
 INSTANTIATE_TEST_SUITE_P(EveryFrontEnd, BoxAnswers, ::testing::ValuesIn(box_answer_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Break answers a box with the answer that ends the game; every other key as the table says,
+// Ctrl or not.
+TEST_P(BoxAnswers, a_press_gives_the_answer_of_the_table_with_or_without_ctrl) {
+    const BoxAnswerCase& c = GetParam();
+    EXPECT_EQ(box_answer_for_press(c.key, false, c.buttons), c.answer);
+    EXPECT_EQ(box_answer_for_press(c.key, true, c.buttons), c.answer);
+}
+
+TEST(BoxBreak, ctrl_break_gives_the_answer_that_ends_the_game_in_either_box) {
+    for (const BoxButtons buttons : {BoxButtons::ok, BoxButtons::yes_no}) {
+        const BoxAnswer ending = buttons == BoxButtons::ok ? BoxAnswer::ok : BoxAnswer::no;
+        EXPECT_EQ(box_ending_answer(buttons), ending);
+        EXPECT_EQ(box_answer_for_press(key_break, false, buttons), ending);
+        EXPECT_EQ(box_answer_for_press(key_pause, true, buttons), ending);
+        EXPECT_EQ(box_answer_for_press(key_scroll_lock, true, buttons), ending);
+        EXPECT_EQ(box_answer_for_press(key_pause, false, buttons), BoxAnswer::failed);
+        EXPECT_EQ(box_answer_for_press(key_scroll_lock, false, buttons), BoxAnswer::failed);
+    }
+}
+
 using Lines = std::vector<std::string>;
 
 TEST(BoxText, keeps_line_breaks_and_breaks_long_lines_at_the_last_space_in_70_columns) {

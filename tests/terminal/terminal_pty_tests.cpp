@@ -225,6 +225,39 @@ TEST(TerminalKinds, a_vt100_gets_its_padding_and_the_prompt_below_the_picture) {
     }
 }
 
+// tmux's, GNU screen's and ansi's terminal types cannot clear in a colour ("bce"): a whole new
+// screen there is no screenful of spaces, the game's grey on black being the terminal's own
+// colours, unless the terminal says those are light (then the black must be painted).
+TEST(TerminalKinds, a_terminal_that_cannot_clear_in_colour_is_cleared_without_spaces) {
+    struct Case {
+        std::vector<std::string> environment;
+        bool painted;
+    };
+    for (const Case& c : {Case{{"TERM=xterm-256color"}, false}, Case{{"TERM=screen"}, false},
+                          Case{{"TERM=tmux-256color"}, false}, Case{{"TERM=ansi"}, false},
+                          Case{{"TERM=screen", "COLORFGBG=15;0"}, false},
+                          Case{{"TERM=screen", "COLORFGBG=0;default;15"}, true},
+                          Case{{"TERM=tmux-256color", "COLORFGBG=0;7"}, true}}) {
+        SCOPED_TRACE(::testing::PrintToString(c.environment));
+        PtySession t(play(), {.environment = c.environment});
+        ASSERT_TRUE(at_title(t));
+        const size_t before = t.output().size();
+        t.type("\x0c");
+        ASSERT_TRUE(t.wait_output(title, before)) << "no redraw on Ctrl+L";
+        size_t longest = 0, run = 0;
+        for (size_t i = before; i < t.output().size(); ++i) {
+            run = t.output()[i] == ' ' ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        if (c.painted)
+            EXPECT_GE(longest, 80u) << "the black was not painted";
+        else
+            EXPECT_LT(longest, 80u) << "cleared with spaces";
+        t.type("\x03");
+        EXPECT_TRUE(t.wait_exit().has_value());
+    }
+}
+
 // The size the terminal reports wins over LINES and COLUMNS left in the environment; a smaller
 // terminal than 80x24 asks for more, and the keys typed meanwhile wait for the screen (but
 // Ctrl+C, which ends the game at once).

@@ -5,7 +5,10 @@ per typed digit at a prompt, key to first byte of the echo (p50/p95), CPU while 
 bytes of a whole scripted game.
 
     tools/probes/terminal_pty_probe.py build/normal/main/road-of-the-risen \
-        [--keys 100] [--idle 10] [--game tests/game/golden/doctor.script]
+        [--keys 100] [--idle 10] [--game tests/game/golden/doctor.script ...]
+        [--term xterm-256color screen tmux-256color ansi]
+
+With --term, each game is played under each terminal type and only the bytes are reported.
 """
 import argparse
 import fcntl
@@ -109,9 +112,9 @@ def at_prompt(program, args):
         g.end()
 
 
-def whole_game(program, script):
+def whole_game(program, script, term="xterm-256color"):
     lines = open(script).read().splitlines()
-    g = Game(program, first_key=b"x")
+    g = Game(program, term=term, first_key=b"x")
     try:
         g.read_until_quiet(1.0)
         answers = 1
@@ -120,7 +123,7 @@ def whole_game(program, script):
             os.write(g.fd, data)
             g.read_until_quiet(0.4)
             answers += 1
-        print(f"whole game ({os.path.basename(script)}, {answers} answers): "
+        print(f"whole game ({os.path.basename(script)}, {answers} answers, TERM={term}): "
               f"{len(g.output)} bytes written")
     finally:
         g.end()
@@ -131,12 +134,15 @@ def main():
     parser.add_argument("program")
     parser.add_argument("--keys", type=int, default=100)
     parser.add_argument("--idle", type=float, default=10.0)
-    parser.add_argument("--game")
+    parser.add_argument("--game", nargs="*", default=[])
+    parser.add_argument("--term", nargs="*")
     args = parser.parse_args()
     program = os.path.abspath(args.program)
-    at_prompt(program, args)
-    if args.game:
-        whole_game(program, args.game)
+    if not args.term:
+        at_prompt(program, args)
+    for script in args.game:
+        for term in args.term or ["xterm-256color"]:
+            whole_game(program, script, term)
 
 
 if __name__ == "__main__":

@@ -2,7 +2,8 @@
 // lands, so that a phone opens its on-screen keyboard) takes every key. Physical keys reach the
 // game as key events, as before (game.js); text that comes without them, as a soft keyboard or
 // an input method sends it, becomes the same keys here. The field never keeps what is typed:
-// the game shows it. A row of touch keys gives a phone the keys it lacks.
+// the game shows it. A row of touch keys gives a phone the keys it lacks, and End game every
+// keyboard its Break.
 'use strict';
 
 (function () {
@@ -88,8 +89,15 @@
     press(k[0], k[1]);
     focusField();
   });
+  // End game, for every keyboard: Ctrl+Break, which most of them lack.
+  const endGame = document.getElementById('end-game');
+  endGame.addEventListener('click', function () {
+    press(keysOf['break'][0], keysOf['break'][1]);
+  });
   // Pressed without taking the focus from the field, so the on-screen keyboard stays open.
-  touchKeys.addEventListener('pointerdown', function (e) { e.preventDefault(); });
+  [touchKeys, endGame].forEach(function (keys) {
+    keys.addEventListener('pointerdown', function (e) { e.preventDefault(); });
+  });
   const touch = navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches;
   document.body.classList.toggle('touch', touch);
   touchKeys.hidden = !touch;

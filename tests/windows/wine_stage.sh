@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The Windows programs under wine: cross-builds the project with its tests (mingw-w64) in
+# BUILD_DIR, boots a wine prefix of its own beside it, and runs the cross build's tests there
+# (the unit tests, every golden game, the Windows front ends'). Usage: wine_stage.sh BUILD_DIR
+# [CTEST ARGUMENTS...]. Exits non-zero on any failure.
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+build=$1
+shift
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
+
+# A prefix of the run's own, new each time: nothing of a player's wine reaches the tests. No
+# Mono or Gecko is asked for, and wine says nothing of its own.
+export WINEPREFIX="$build-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+rm -rf "$WINEPREFIX"
+
+if ! cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DRISEN_BENCHMARKS=OFF >"$build.configure.log" 2>&1; then
+    cat "$build.configure.log"; exit 1
+fi
+if ! cmake --build "$build" -j"$(nproc)" >"$build.build.log" 2>&1; then
+    grep -E "error|Error" "$build.build.log" | head -40; exit 1
+fi
+
+# CTest under wine hangs on a prefix that has never started: it is booted first. The server
+# stays up for the whole run (each program would otherwise start its own), and goes with it.
+if ! wine cmd /c exit >"$build.boot.log" 2>&1; then
+    cat "$build.boot.log"; exit 1
+fi
+wineserver -p
+status=0
+(cd "$build" && ctest --output-on-failure -j"$(nproc)" "$@") || status=1
+wineserver -k
+wineserver -w
+exit $status
