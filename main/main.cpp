@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // road-of-the-risen: the game on the console runtime. The one place that chooses the front end
 // and the audio device and wires them in.
+#include "base/os.h"
 #include "game/game.h"
 #include "runtime/host.h"
 #include "sound/silent_audio.h"
@@ -261,6 +262,8 @@ bool window_answers() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before the display check or the sound device can open a descriptor.
+    os_open_standard_streams();
     // A write to a connection whose other end is gone (the X server, a terminal, a pipe) must
     // come back as an error that the code handling it reports, not end the game unannounced.
     std::signal(SIGPIPE, SIG_IGN);
