@@ -283,6 +283,8 @@ bool window_answers() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before the display check or the sound device can open a descriptor.
+    os_open_standard_streams();
     // A write to a connection whose other end is gone (the X server, a terminal, a pipe) must
     // come back as an error that the code handling it reports, not end the game unannounced.
     os_ignore_broken_pipe();
