@@ -181,10 +181,7 @@ void Win32ConsoleFrontEnd::press(uint32_t code, KeyModifiers modifiers) {
         std::lock_guard<std::mutex> hold(box_lock_);
         if (box_ != nullptr) {
             if (!box_->answer) {
-                // Break ends the game, even from a box that holds the program.
-                const BoxAnswer answer = code == key_break
-                                             ? box_ending_answer(box_->buttons)
-                                             : box_answer_for_key(code, box_->buttons);
+                const BoxAnswer answer = box_answer_for_press(code, modifiers.ctrl, box_->buttons);
                 if (answer != BoxAnswer::failed) {
                     box_->answer = answer;
                     box_answered_.notify_all();
