@@ -14,6 +14,7 @@
 #include "tests/bounded_wait.h"
 #include "tests/flags_fixture.h"
 #include "tests/input/stretched_waits.h"
+#include "values/string_store.h"
 
 #include <gtest/gtest.h>
 
@@ -496,6 +497,41 @@ TEST_F(LineInput, temporaries_do_not_grow_while_waiting) {
     // Many empty polls: the script runs out and the stop flag ends the wait.
     run(Script().text("1"));
     EXPECT_EQ(highest, level);
+}
+
+// Each line input gives back every string it made: the store's live count is the same before
+// and after, whatever was typed (the store is the runtime's own pool, so a string nothing frees
+// is seen only by counting).
+TEST_F(LineInput, leaves_as_many_strings_alive_as_it_found) {
+    struct Case {
+        const char* name;
+        Script keys;
+        bool text_target;
+    };
+    const Case cases[] = {
+        {"a number", Script().text("250").key(enter), false},
+        {"an empty line", Script().key(enter), false},
+        {"refused keys and backspace", Script().text("2x5").key(bs).key(bs).text("7").key(enter),
+         false},
+        {"text with a comma", Script().text("\"a,b\",c").key(enter), true},
+        {"a long line", Script().text(std::string(300, 'w')).key(enter), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        float number = 0;
+        RtString* text = rts_new(0, 0);
+        if (c.text_target)
+            vars[1] = {inp_type_string, text};
+        else
+            vars[1] = {inp_type_single, &number};
+        const uint32_t level = rts_temp_level();
+        const uint64_t before = rts_live_count(rts_store());
+        run(c.keys);
+        rts_release_temps(level);
+        EXPECT_TRUE(used_all_keys);
+        EXPECT_EQ(rts_live_count(rts_store()), before);
+    }
 }
 
 TEST_F(LineInput, stop_flag_ends_the_wait_at_once_without_restoring) {
