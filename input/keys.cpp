@@ -6,6 +6,7 @@
 #include "base/flags.h"
 #include "base/platform.h"
 #include "errors/errors.h"
+#include "screen/display_watch.h"
 
 #include <algorithm>
 
@@ -300,6 +301,7 @@ void key_down(uint32_t code) {
     }
     if (key_is_break(code, m.ctrl)) {
         process_flags().end.store(1, std::memory_order_relaxed);
+        display_wake_host();
         return;
     }
     if (code == key_pause || (code == key_num_lock && m.ctrl)) {
@@ -415,8 +417,15 @@ bool stopping() {
 } // namespace
 
 void kbd_wait_ms(int ms) {
-    platform().wait_ms(ms, keyboard.key_queued,
-                       [] { return !kbd_queue_empty() || err_pending() || stopping(); });
+    const auto ready = [] { return !kbd_queue_empty() || err_pending() || stopping(); };
+    // A wait longer than a poll tells the host that nothing changes meanwhile; when something
+    // ends it, the host is woken to take up its cadence again.
+    const bool long_wait = ms > kbd_poll_ms;
+    if (long_wait) process_flags().player_wait.store(1, std::memory_order_relaxed);
+    platform().wait_ms(ms, keyboard.key_queued, ready);
+    if (!long_wait) return;
+    process_flags().player_wait.store(0, std::memory_order_relaxed);
+    if (ready()) display_wake_host();
 }
 
 void kbd_wait_poll(int empty_polls) {

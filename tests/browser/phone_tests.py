@@ -43,10 +43,29 @@ async def tap(s, x, y):
     await s.send('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
 
 
-RECT = """(function (id) {
-  const r = document.getElementById(id).getBoundingClientRect();
+RECT = """(function (selector) {
+  const r = document.querySelector(selector).getBoundingClientRect();
   return [r.left, r.top, r.right, r.bottom];
 })"""
+
+
+async def rect(s, selector):
+    """The element's box in the viewport: [left, top, right, bottom]."""
+    return await s.eval(RECT + f'({selector!r})')
+
+
+async def tap_on(s, selector):
+    left, top, right, bottom = await rect(s, selector)
+    await tap(s, (left + right) / 2, (top + bottom) / 2)
+
+
+def overlap(a, b):
+    return min(a[2], b[2]) > max(a[0], b[0]) and min(a[3], b[3]) > max(a[1], b[1])
+
+
+def inside(box, size):
+    """Whether the box lies within a viewport of that size."""
+    return box[0] >= 0 and box[1] >= 0 and box[2] <= size[0] + 0.5 and box[3] <= size[1] + 0.5
 
 
 def ax_texts(tree, within=None):
@@ -113,12 +132,9 @@ class Phone(page_tests.PageTest):
         for size in (UPRIGHT, SIDEWAYS):
             async def body(s, size=size):
                 await self.reach_title(s)
-                canvas = await s.eval(RECT + "('screen')")
+                canvas = await rect(s, '#screen')
                 left, top, right, bottom = canvas
-                self.assertGreaterEqual(left, 0, size)
-                self.assertGreaterEqual(top, 0, size)
-                self.assertLessEqual(right, size[0] + 0.5, size)
-                self.assertLessEqual(bottom, size[1] + 0.5, size)
+                self.assertTrue(inside(canvas, size), f'{size}: {canvas}')
                 # The whole width or height is used, and the picture keeps its shape.
                 width, height = right - left, bottom - top
                 self.assertAlmostEqual(width / height, 640 / 400, delta=0.01)
@@ -128,11 +144,9 @@ class Phone(page_tests.PageTest):
                     # Legible: each of the 25 rows of text at least 12 px high.
                     self.assertGreaterEqual(height / 25, 12, canvas)
                 # Neither the touch keys nor the bar under them lie over it.
-                for other in ('touch-keys', 'bar'):
-                    o = await s.eval(RECT + f"('{other}')")
-                    overlap = min(right, o[2]) > max(left, o[0]) and \
-                        min(bottom, o[3]) > max(top, o[1])
-                    self.assertFalse(overlap, f'{size}: {other} {o} over the picture {canvas}')
+                for other in ('#touch-keys', '#bar'):
+                    o = await rect(s, other)
+                    self.assertFalse(overlap(canvas, o), f'{size}: {other} {o} over {canvas}')
                 self.assertTrue(await s.eval("!document.getElementById('touch-keys').hidden"))
             self.run_phone(body, size=size)
 
@@ -140,8 +154,7 @@ class Phone(page_tests.PageTest):
         for size in (UPRIGHT, SIDEWAYS):
             async def body(s, size=size):
                 await self.reach_title(s)
-                end = await s.eval(RECT + "('end-game')")
-                await tap(s, (end[0] + end[2]) / 2, (end[1] + end[3]) / 2)
+                await tap_on(s, '#end-game')
                 await s.wait_for('window.risenExitCode !== undefined', 60, 'the end')
                 self.assertEqual(await s.eval('window.risenExitCode'), 0)
                 self.assertEqual(await s.eval('document.activeElement.textContent'),
@@ -152,18 +165,14 @@ class Phone(page_tests.PageTest):
                                     " n.scrollHeight <= n.clientHeight; })()")
                 self.assertTrue(note, size)
                 shown = {}
-                for name in ('screen', 'touch-keys', 'text-toggle', 'note'):
-                    shown[name] = await s.eval(RECT + f"('{name}')")
-                    left, top, right, bottom = shown[name]
-                    self.assertTrue(left >= 0 and top >= 0 and right <= size[0] + 0.5 and
-                                    bottom <= size[1] + 0.5, f'{size}: {name} {shown[name]}')
+                for name in ('#screen', '#touch-keys', '#text-toggle', '#note'):
+                    shown[name] = await rect(s, name)
+                    self.assertTrue(inside(shown[name], size), f'{size}: {name} {shown[name]}')
                 names = list(shown)
                 for i, a in enumerate(names):
                     for b in names[i + 1:]:
-                        p, q = shown[a], shown[b]
-                        overlap = min(p[2], q[2]) > max(p[0], q[0]) and \
-                            min(p[3], q[3]) > max(p[1], q[1])
-                        self.assertFalse(overlap, f'{size}: {a} {p} and {b} {q}')
+                        self.assertFalse(overlap(shown[a], shown[b]),
+                                         f'{size}: {a} {shown[a]} and {b} {shown[b]}')
             self.run_phone(body, size=size)
 
     def test_a_tap_on_the_picture_focuses_a_text_field(self):
@@ -171,8 +180,7 @@ class Phone(page_tests.PageTest):
             await self.reach_title(s)
             await s.eval('document.activeElement.blur()')
             self.assertEqual(await s.eval('document.activeElement.tagName'), 'BODY')
-            left, top, right, bottom = await s.eval(RECT + "('screen')")
-            await tap(s, (left + right) / 2, (top + bottom) / 2)
+            await tap_on(s, '#screen')
             await s.wait_for("document.activeElement.tagName === 'TEXTAREA'", 10, 'the focus')
             self.assertEqual(await s.eval('document.activeElement.id'), 'keys')
         self.run_phone(body)
@@ -225,6 +233,22 @@ class Phone(page_tests.PageTest):
             self.assertIn(OXEN + ' 125', await s.eval('risenScreenText()'))
         self.run_phone(body)
 
+    def test_the_touch_keys_type_the_keys_a_phone_lacks(self):
+        async def body(s):
+            await self.reach_title(s)
+            await tap_on(s, '#touch-keys [data-key=enter]')
+            await s.wait_for(f"risenScreenText().includes({OXEN!r})", 60, 'the oxen question')
+            await s.send('Input.insertText', {'text': '15'})
+            await s.wait_for(f"risenScreenText().includes({OXEN + ' 15'!r})", 30, 'oxen? 15')
+            await tap_on(s, '#touch-keys [data-key=backspace]')
+            await s.send('Input.insertText', {'text': '50'})
+            await s.wait_for(f"risenScreenText().includes({OXEN + ' 150'!r})", 30, 'oxen? 150')
+            await tap_on(s, '#touch-keys [data-key=enter]')
+            await s.wait_for("risenScreenText().includes('spend on food')", 60, 'the next question')
+            # The field kept the focus, so the on-screen keyboard stayed open.
+            self.assertEqual(await s.eval('document.activeElement.id'), 'keys')
+        self.run_phone(body)
+
     def test_the_number_pad_is_asked_for_at_a_number_question(self):
         async def body(s):
             await self.reach_title(s)
@@ -242,8 +266,7 @@ class Phone(page_tests.PageTest):
             await s.send('Input.insertText', {'text': 'x'})
             await s.wait_for("document.getElementById('feed').lastElementChild.textContent"
                              f".includes({OXEN!r})", 60, 'the oxen question')
-            toggle = await s.eval(RECT + "('text-toggle')")
-            await tap(s, (toggle[0] + toggle[2]) / 2, (toggle[1] + toggle[3]) / 2)
+            await tap_on(s, '#text-toggle')
             await s.wait_for("document.body.classList.contains('text-view')", 10, 'the view')
             view = await s.eval("""(function () {
               const feed = document.getElementById('feed'), last = feed.lastElementChild;
@@ -265,8 +288,7 @@ class Phone(page_tests.PageTest):
             await s.send('Input.insertText', {'text': '150'})
             await s.wait_for("document.getElementById('echo').textContent === '150'", 30, '150')
             self.assertEqual(await s.eval('document.activeElement.id'), 'keys')
-            field, echo = await s.eval(RECT + "('keys')"), await s.eval(RECT + "('echo')")
-            feed = await s.eval(RECT + "('feed')")
+            field, echo, feed = [await rect(s, name) for name in ('#keys', '#echo', '#feed')]
             self.assertEqual(field, echo)
             self.assertGreaterEqual(field[1], feed[3])
             await soft_line(s, '')
@@ -274,7 +296,7 @@ class Phone(page_tests.PageTest):
                              ".includes('spend on food')", 30, 'the next question')
             self.assertEqual(await s.eval("document.getElementById('echo').textContent"), '')
             # And back to the picture.
-            await tap(s, (toggle[0] + toggle[2]) / 2, (toggle[1] + toggle[3]) / 2)
+            await tap_on(s, '#text-toggle')
             await s.wait_for("getComputedStyle(document.getElementById('screen')).visibility"
                              " === 'visible'", 10, 'the picture')
         self.run_phone(body)
