@@ -43,19 +43,19 @@ async def tap(s, x, y):
     await s.send('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
 
 
-RECT = """(function (id) {
-  const r = document.getElementById(id).getBoundingClientRect();
+RECT = """(function (selector) {
+  const r = document.querySelector(selector).getBoundingClientRect();
   return [r.left, r.top, r.right, r.bottom];
 })"""
 
 
-async def rect(s, element_id):
+async def rect(s, selector):
     """The element's box in the viewport: [left, top, right, bottom]."""
-    return await s.eval(RECT + f'({element_id!r})')
+    return await s.eval(RECT + f'({selector!r})')
 
 
-async def tap_on(s, element_id):
-    left, top, right, bottom = await rect(s, element_id)
+async def tap_on(s, selector):
+    left, top, right, bottom = await rect(s, selector)
     await tap(s, (left + right) / 2, (top + bottom) / 2)
 
 
@@ -132,7 +132,7 @@ class Phone(page_tests.PageTest):
         for size in (UPRIGHT, SIDEWAYS):
             async def body(s, size=size):
                 await self.reach_title(s)
-                canvas = await rect(s, 'screen')
+                canvas = await rect(s, '#screen')
                 left, top, right, bottom = canvas
                 self.assertTrue(inside(canvas, size), f'{size}: {canvas}')
                 # The whole width or height is used, and the picture keeps its shape.
@@ -144,7 +144,7 @@ class Phone(page_tests.PageTest):
                     # Legible: each of the 25 rows of text at least 12 px high.
                     self.assertGreaterEqual(height / 25, 12, canvas)
                 # Neither the touch keys nor the bar under them lie over it.
-                for other in ('touch-keys', 'bar'):
+                for other in ('#touch-keys', '#bar'):
                     o = await rect(s, other)
                     self.assertFalse(overlap(canvas, o), f'{size}: {other} {o} over {canvas}')
                 self.assertTrue(await s.eval("!document.getElementById('touch-keys').hidden"))
@@ -154,7 +154,7 @@ class Phone(page_tests.PageTest):
         for size in (UPRIGHT, SIDEWAYS):
             async def body(s, size=size):
                 await self.reach_title(s)
-                await tap_on(s, 'end-game')
+                await tap_on(s, '#end-game')
                 await s.wait_for('window.risenExitCode !== undefined', 60, 'the end')
                 self.assertEqual(await s.eval('window.risenExitCode'), 0)
                 self.assertEqual(await s.eval('document.activeElement.textContent'),
@@ -165,7 +165,7 @@ class Phone(page_tests.PageTest):
                                     " n.scrollHeight <= n.clientHeight; })()")
                 self.assertTrue(note, size)
                 shown = {}
-                for name in ('screen', 'touch-keys', 'text-toggle', 'note'):
+                for name in ('#screen', '#touch-keys', '#text-toggle', '#note'):
                     shown[name] = await rect(s, name)
                     self.assertTrue(inside(shown[name], size), f'{size}: {name} {shown[name]}')
                 names = list(shown)
@@ -180,7 +180,7 @@ class Phone(page_tests.PageTest):
             await self.reach_title(s)
             await s.eval('document.activeElement.blur()')
             self.assertEqual(await s.eval('document.activeElement.tagName'), 'BODY')
-            await tap_on(s, 'screen')
+            await tap_on(s, '#screen')
             await s.wait_for("document.activeElement.tagName === 'TEXTAREA'", 10, 'the focus')
             self.assertEqual(await s.eval('document.activeElement.id'), 'keys')
         self.run_phone(body)
@@ -233,6 +233,22 @@ class Phone(page_tests.PageTest):
             self.assertIn(OXEN + ' 125', await s.eval('risenScreenText()'))
         self.run_phone(body)
 
+    def test_the_touch_keys_type_the_keys_a_phone_lacks(self):
+        async def body(s):
+            await self.reach_title(s)
+            await tap_on(s, '#touch-keys [data-key=enter]')
+            await s.wait_for(f"risenScreenText().includes({OXEN!r})", 60, 'the oxen question')
+            await s.send('Input.insertText', {'text': '15'})
+            await s.wait_for(f"risenScreenText().includes({OXEN + ' 15'!r})", 30, 'oxen? 15')
+            await tap_on(s, '#touch-keys [data-key=backspace]')
+            await s.send('Input.insertText', {'text': '50'})
+            await s.wait_for(f"risenScreenText().includes({OXEN + ' 150'!r})", 30, 'oxen? 150')
+            await tap_on(s, '#touch-keys [data-key=enter]')
+            await s.wait_for("risenScreenText().includes('spend on food')", 60, 'the next question')
+            # The field kept the focus, so the on-screen keyboard stayed open.
+            self.assertEqual(await s.eval('document.activeElement.id'), 'keys')
+        self.run_phone(body)
+
     def test_the_number_pad_is_asked_for_at_a_number_question(self):
         async def body(s):
             await self.reach_title(s)
@@ -250,7 +266,7 @@ class Phone(page_tests.PageTest):
             await s.send('Input.insertText', {'text': 'x'})
             await s.wait_for("document.getElementById('feed').lastElementChild.textContent"
                              f".includes({OXEN!r})", 60, 'the oxen question')
-            await tap_on(s, 'text-toggle')
+            await tap_on(s, '#text-toggle')
             await s.wait_for("document.body.classList.contains('text-view')", 10, 'the view')
             view = await s.eval("""(function () {
               const feed = document.getElementById('feed'), last = feed.lastElementChild;
@@ -272,7 +288,7 @@ class Phone(page_tests.PageTest):
             await s.send('Input.insertText', {'text': '150'})
             await s.wait_for("document.getElementById('echo').textContent === '150'", 30, '150')
             self.assertEqual(await s.eval('document.activeElement.id'), 'keys')
-            field, echo, feed = [await rect(s, name) for name in ('keys', 'echo', 'feed')]
+            field, echo, feed = [await rect(s, name) for name in ('#keys', '#echo', '#feed')]
             self.assertEqual(field, echo)
             self.assertGreaterEqual(field[1], feed[3])
             await soft_line(s, '')
@@ -280,7 +296,7 @@ class Phone(page_tests.PageTest):
                              ".includes('spend on food')", 30, 'the next question')
             self.assertEqual(await s.eval("document.getElementById('echo').textContent"), '')
             # And back to the picture.
-            await tap_on(s, 'text-toggle')
+            await tap_on(s, '#text-toggle')
             await s.wait_for("getComputedStyle(document.getElementById('screen')).visibility"
                              " === 'visible'", 10, 'the picture')
         self.run_phone(body)

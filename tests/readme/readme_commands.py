@@ -45,6 +45,8 @@ PROGRAMS = ("cmake", "cpack", "apt", "sudo", "python3", "dpkg", "man", "road-of-
 ELSEWHERE = {
     "./test": None,  # this very run
     "scripts/make-deb.sh": "test",
+    "scripts/make-windows.sh": "tests/windows/wine_stage.sh",
+    "tests/windows/wine_stage.sh": "test",
     "apt install ./road-of-the-risen_*.deb": "tests/packaging/deb_test.py",
     "apt remove road-of-the-risen": "tests/packaging/deb_test.py",
     "dpkg -r": "tests/packaging/deb_test.py",
@@ -328,7 +330,7 @@ def check_icons(command):
             shutil.copytree(ROOT / part, Path(folder) / part)
         shutil.rmtree(Path(folder) / "packaging/icons")
         run(command, cwd=folder)
-        for made in sorted((Path(folder) / "packaging/icons").rglob("*.png")):
+        for made in sorted(p for p in (Path(folder) / "packaging/icons").rglob("*") if p.is_file()):
             kept = ROOT / made.relative_to(folder)
             if not kept.exists() or kept.read_bytes() != made.read_bytes():
                 raise Failure(f"`{command}` makes {made.relative_to(folder)} unlike the one "

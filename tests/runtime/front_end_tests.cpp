@@ -238,7 +238,9 @@ TEST_F(HostCycleTest, idle_cycles_end_at_the_next_change_of_the_blink) {
         bool compose_turn = c.after_compose_turn;
         for (int i = 0; i < c.idle; ++i) {
             compose_turn = !compose_turn;
-            if (compose_turn) EXPECT_EQ((counted++ & 8) != 0, phase) << "idle cycle " << i;
+            if (compose_turn) {
+                EXPECT_EQ((counted++ & 8) != 0, phase) << "idle cycle " << i;
+            }
         }
         EXPECT_FALSE(compose_turn) << "the next cycle composes";
         EXPECT_NE((counted & 8) != 0, phase) << "the next cycle shows the other phase";

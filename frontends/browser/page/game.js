@@ -149,6 +149,13 @@
     key({code: code, key: keyName, ctrlKey: false, altKey: false, metaKey: false,
          getModifierState: function () { return false; }, preventDefault: function () {}}, down);
   };
+  // Break for every keyboard (most have no Pause key).
+  const endGame = document.getElementById('end-game');
+  endGame.addEventListener('click', function () {
+    window.risenTypeKey('Pause', 'Cancel', true);
+    window.risenTypeKey('Pause', 'Cancel', false);
+    if (window.risenFocusKeys) window.risenFocusKeys();
+  });
   addEventListener('keydown', function (e) { key(e, true); });
   addEventListener('keyup', function (e) { key(e, false); });
   addEventListener('blur', function () { if (running) Module._browser_blur(); });

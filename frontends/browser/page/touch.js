@@ -2,8 +2,7 @@
 // lands, so that a phone opens its on-screen keyboard) takes every key. Physical keys reach the
 // game as key events, as before (game.js); text that comes without them, as a soft keyboard or
 // an input method sends it, becomes the same keys here. The field never keeps what is typed:
-// the game shows it. A row of touch keys gives a phone the keys it lacks, and End game every
-// keyboard its Break.
+// the game shows it. A row of touch keys gives a phone the keys it lacks.
 'use strict';
 
 (function () {
@@ -80,7 +79,7 @@
   // The touch keys, shown where there is a touch screen.
   const keysOf = {
     enter: ['Enter', 'Enter'], backspace: ['Backspace', 'Backspace'], escape: ['Escape', 'Escape'],
-    pause: ['Pause', 'Pause'], 'break': ['Pause', 'Cancel'], y: ['KeyY', 'y'], n: ['KeyN', 'n'],
+    pause: ['Pause', 'Pause'], y: ['KeyY', 'y'], n: ['KeyN', 'n'],
   };
   touchKeys.addEventListener('click', function (e) {
     const button = e.target.closest('button[data-key]');
@@ -89,13 +88,8 @@
     press(k[0], k[1]);
     focusField();
   });
-  // End game, for every keyboard: Ctrl+Break, which most of them lack.
-  const endGame = document.getElementById('end-game');
-  endGame.addEventListener('click', function () {
-    press(keysOf['break'][0], keysOf['break'][1]);
-  });
   // Pressed without taking the focus from the field, so the on-screen keyboard stays open.
-  [touchKeys, endGame].forEach(function (keys) {
+  [touchKeys, document.getElementById('end-game')].forEach(function (keys) {
     keys.addEventListener('pointerdown', function (e) { e.preventDefault(); });
   });
   const touch = navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches;
