@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the program's icons, icons/<size>/road-of-the-risen.png, from the game's own 8x16 font
 and text colours (screen/font_8x16.cpp, screen/palettes.cpp), so that the icon looks like the
-game's screen: the title's words in text-mode glyphs, one text row per 16 pixels.
+game's screen: the title's words in text-mode glyphs, one text row per 16 pixels (the page's
+larger icons, for a desktop or home screen, draw each font pixel as a square block).
 
 Needs nothing beyond the Python standard library. Run from anywhere:
     python3 packaging/make_icons.py
@@ -23,10 +24,13 @@ PALETTES = os.path.join(ROOT, "screen", "palettes.cpp")
 # Text colours by their attribute numbers.
 BLACK, BLUE, GREY, DARK_GREY, LIGHT_RED, YELLOW = 0, 1, 7, 8, 12, 14
 
-# Each icon: its size, then its lines (text, colour), one per 16-pixel text row, centred.
+# Each icon: its size, the font pixel's size in icon pixels, then its lines (text, colour), one
+# per text row, centred.
 ICONS = [
-    (48, [("Road", GREY), ("Risen", LIGHT_RED), ("1837", YELLOW)]),
-    (64, [("Road", GREY), ("of the", DARK_GREY), ("Risen", LIGHT_RED), ("1837", YELLOW)]),
+    (48, 1, [("Road", GREY), ("Risen", LIGHT_RED), ("1837", YELLOW)]),
+    (64, 1, [("Road", GREY), ("of the", DARK_GREY), ("Risen", LIGHT_RED), ("1837", YELLOW)]),
+    (192, 3, [("Road", GREY), ("Risen", LIGHT_RED), ("1837", YELLOW)]),
+    (512, 8, [("Road", GREY), ("Risen", LIGHT_RED), ("1837", YELLOW)]),
 ]
 
 
@@ -51,16 +55,20 @@ def read_colours():
     return [((int(v, 16) >> 16) & 255, (int(v, 16) >> 8) & 255, int(v, 16) & 255) for v in values]
 
 
-def draw(size, lines, font, colours):
+def draw(size, scale, lines, font, colours):
     pixels = [[colours[BLACK]] * size for _ in range(size)]
-    top = (size - 16 * len(lines)) // 2
+    top = (size - 16 * scale * len(lines)) // 2
     for index, (text, colour) in enumerate(lines):
-        left = (size - 8 * len(text)) // 2
+        left = (size - 8 * scale * len(text)) // 2
         for n, ch in enumerate(text.encode("cp437")):
             for y, row in enumerate(font[ch]):
                 for x, bit in enumerate(row):
-                    if bit:
-                        pixels[top + 16 * index + y][left + 8 * n + x] = colours[colour]
+                    if not bit:
+                        continue
+                    for dy in range(scale):
+                        line = pixels[top + (16 * index + y) * scale + dy]
+                        for dx in range(scale):
+                            line[left + (8 * n + x) * scale + dx] = colours[colour]
     # A one-pixel frame in the screen's blue, so that the icon keeps its edge on dark panels.
     for i in range(size):
         pixels[0][i] = pixels[size - 1][i] = pixels[i][0] = pixels[i][size - 1] = colours[BLUE]
@@ -84,12 +92,12 @@ def png(pixels):
 
 def main():
     font, colours = read_font(), read_colours()
-    for size, lines in ICONS:
+    for size, scale, lines in ICONS:
         folder = os.path.join(HERE, "icons", "%dx%d" % (size, size))
         os.makedirs(folder, exist_ok=True)
         path = os.path.join(folder, "road-of-the-risen.png")
         with open(path, "wb") as out:
-            out.write(png(draw(size, lines, font, colours)))
+            out.write(png(draw(size, scale, lines, font, colours)))
         print("wrote", os.path.relpath(path, ROOT))
 
 

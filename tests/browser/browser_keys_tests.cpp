@@ -58,11 +58,36 @@ TEST(BrowserKeys, DomKeysBecomeRuntimeCodes) {
         EXPECT_EQ(browser_key_code(c.code, c.key), c.expected) << c.code << " / " << c.key;
 }
 
+// Ctrl+Break as browsers send it: Ctrl+Pause named Cancel (Windows) or still Pause (Linux),
+// and Ctrl+Scroll Lock; without Ctrl the keys are themselves.
+TEST(BrowserKeys, CtrlPauseAndCtrlScrollLockAreBreakInEveryForm) {
+    const struct {
+        const char* code;
+        const char* key;
+        bool ctrl;
+        uint32_t expected;
+    } cases[] = {
+        {"Pause", "Pause", true, key_break},
+        {"Pause", "Cancel", true, key_break},
+        {"Pause", "Cancel", false, key_break},
+        {"ScrollLock", "ScrollLock", true, key_break},
+        {"Pause", "Pause", false, key_pause},
+        {"ScrollLock", "ScrollLock", false, key_scroll_lock},
+        {"KeyC", "c", true, 'c'},
+        {"NumLock", "NumLock", true, key_num_lock},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(browser_key_code(c.code, c.key, c.ctrl), c.expected)
+            << c.code << " / " << c.key << (c.ctrl ? " with Ctrl" : "");
+}
+
+// F11 (full screen) is the browser's; the keys whose browser action would leave the game are
+// kept from it.
 TEST(BrowserKeys, KeysWhoseBrowserActionWouldLeaveTheGameAreKept) {
-    for (uint32_t code : {key_backspace, key_tab, key_f1, key_f5, key_f10, key_f11, key_f12,
-                          key_arrow_up, key_page_down, key_home, uint32_t{' '}})
+    for (uint32_t code : {key_backspace, key_tab, key_f1, key_f5, key_f10, key_f12, key_arrow_up,
+                          key_page_down, key_home, uint32_t{' '}})
         EXPECT_TRUE(browser_key_kept_from_page(code)) << code;
-    for (uint32_t code : {uint32_t{'a'}, uint32_t{'7'}, key_left_shift, key_caps_lock})
+    for (uint32_t code : {uint32_t{'a'}, uint32_t{'7'}, key_left_shift, key_caps_lock, key_f11})
         EXPECT_FALSE(browser_key_kept_from_page(code)) << code;
 }
 
