@@ -56,6 +56,10 @@ struct ProcessFlags {
     // Set once the program and host threads run: page rebuilds must take composer_hold from
     // then.
     std::atomic<uint8_t> workers_running{0};
+    // Set while the program thread sleeps in a wait that only a key (or the stop) ends, and the
+    // page stays as it is. Writer: the key waits. Reader: the host cycle, which may then sleep
+    // through the cycles that have nothing to do.
+    std::atomic<uint8_t> player_wait{0};
 };
 
 inline ProcessFlags& process_flags() {
@@ -76,4 +80,5 @@ inline void process_flags_reset() {
     f.composer_hold = composer_free;
     f.frame_counter = 0;
     f.workers_running = 0;
+    f.player_wait = 0;
 }

@@ -17,6 +17,11 @@ void os_ignore_broken_pipe();
 // Standard input, output and error carry bytes as they are: no CR added before each LF on
 // Windows (a transcript must be the same file everywhere).
 void os_binary_standard_streams();
+// Descriptors 0 to 2 are open, on the null device where they were closed: a program started
+// with one closed (from a desktop launcher, say) would hand it to the first file or connection
+// it opens, and a library's line on standard error would land in that connection. Called
+// first, before anything can open a descriptor.
+void os_open_standard_streams();
 // Blocks the calling thread for good.
 [[noreturn]] void os_sleep_forever();
 

@@ -23,6 +23,17 @@ void os_ignore_broken_pipe() {
 
 void os_binary_standard_streams() {}
 
+void os_open_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1) continue;
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened != -1 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
 void os_sleep_forever() {
     for (;;)
         pause();

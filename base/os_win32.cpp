@@ -46,6 +46,10 @@ void os_binary_standard_streams() {
         _setmode(fd, _O_BINARY);
 }
 
+// A Windows program started without standard handles gets invalid ones, not the next handle
+// it opens.
+void os_open_standard_streams() {}
+
 void os_sleep_forever() {
     for (;;)
         Sleep(INFINITE);

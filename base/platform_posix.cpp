@@ -1,5 +1,7 @@
 #include "base/platform_posix.h"
 
+#include "base/os.h"
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -81,16 +83,7 @@ void PosixPlatform::park_forever() {
 }
 
 void PosixPlatform::start_process(void (*request_close)()) {
-    // A program started with descriptor 0, 1 or 2 closed would hand it to the first file or
-    // connection it opens.
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1) continue;
-        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (opened != -1 && opened != fd) {
-            dup2(opened, fd);
-            close(opened);
-        }
-    }
+    os_open_standard_streams(); // again, for programs whose main does not
     close_request = request_close;
     struct sigaction action {};
     action.sa_handler = on_close_signal;

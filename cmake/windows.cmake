@@ -1,11 +1,14 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Windows programs: each gets a resource file with the manifest (UTF-8 as the ANSI code page)
-# and a version resource, and the game its icon.
+# Windows programs: each gets a resource file with the manifest (UTF-8 as the ANSI code page),
+# a version resource and the game's icon (packaging/make_icons.py draws it).
 enable_language(RC)
 
 # risen_windows_program(TARGET DESCRIPTION [ICON file.ico])
 function(risen_windows_program target description)
   cmake_parse_arguments(ARG "" "ICON" "" ${ARGN})
+  if(NOT ARG_ICON)
+    set(ARG_ICON ${CMAKE_SOURCE_DIR}/packaging/icons/road-of-the-risen.ico)
+  endif()
   set(RC_NAME ${target})
   set(RC_DESCRIPTION ${description})
   set(RC_MANIFEST ${CMAKE_SOURCE_DIR}/packaging/windows/road-of-the-risen.manifest)

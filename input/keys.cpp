@@ -6,6 +6,7 @@
 #include "base/flags.h"
 #include "base/platform.h"
 #include "errors/errors.h"
+#include "screen/display_watch.h"
 
 #include <algorithm>
 
@@ -222,8 +223,8 @@ void push_pair(uint8_t character, uint8_t scan) {
     const uint8_t tail = q.bios[KeyQueue::tail].load(std::memory_order_relaxed);
     const uint8_t next = next_position(tail);
     if (next == q.bios[KeyQueue::head].load(std::memory_order_acquire)) return; // full: lost
-    q.bios[tail].store(character, std::memory_order_relaxed);
-    q.bios[tail + 1].store(scan, std::memory_order_relaxed);
+    q.slots[tail] = character;
+    q.slots[tail + 1] = scan;
     q.bios[KeyQueue::tail].store(next, std::memory_order_release);
 }
 
@@ -279,6 +280,7 @@ void kbd_reset() {
     }
     for (auto& b : keyboard.queue.bios)
         b.store(0, std::memory_order_relaxed);
+    keyboard.queue.slots.fill(0);
     keyboard.queue.bios[KeyQueue::head].store(KeyQueue::first_slot, std::memory_order_relaxed);
     keyboard.queue.bios[KeyQueue::tail].store(KeyQueue::first_slot, std::memory_order_release);
     keyboard.fullscreen_requests.store(0, std::memory_order_relaxed);
@@ -299,6 +301,7 @@ void key_down(uint32_t code) {
     }
     if (key_is_break(code, m.ctrl)) {
         process_flags().end.store(1, std::memory_order_relaxed);
+        display_wake_host();
         return;
     }
     if (code == key_pause || (code == key_num_lock && m.ctrl)) {
@@ -391,8 +394,8 @@ RtString* kbd_inkey() {
         key->len = 0;
         return key;
     }
-    key->data[0] = q.bios[head].load(std::memory_order_relaxed);
-    key->data[1] = q.bios[head + 1].load(std::memory_order_relaxed);
+    key->data[0] = q.slots[head];
+    key->data[1] = q.slots[head + 1];
     if (key->data[0] != 0 || key->data[1] == 0) key->len = 1;
     // Release: the writer may reuse the slot only after these bytes were copied.
     q.bios[KeyQueue::head].store(next_position(head), std::memory_order_release);
@@ -403,8 +406,38 @@ RtString* kbd_inkey() {
     return key;
 }
 
+namespace {
+// How long a wait for the player sleeps once its reads at the poll's pace are over: a key or the
+// stop ends it sooner, so this only bounds what a wake that went missing could cost.
+constexpr int idle_poll_ms = 1000;
+
+bool stopping() {
+    return process_flags().stop.load(std::memory_order_relaxed) != 0;
+}
+} // namespace
+
 void kbd_wait_ms(int ms) {
-    platform().wait_ms(ms, keyboard.key_queued, [] { return !kbd_queue_empty() || err_pending(); });
+    const auto ready = [] { return !kbd_queue_empty() || err_pending() || stopping(); };
+    // A wait longer than a poll tells the host that nothing changes meanwhile; when something
+    // ends it, the host is woken to take up its cadence again.
+    const bool long_wait = ms > kbd_poll_ms;
+    if (long_wait) process_flags().player_wait.store(1, std::memory_order_relaxed);
+    platform().wait_ms(ms, keyboard.key_queued, ready);
+    if (!long_wait) return;
+    process_flags().player_wait.store(0, std::memory_order_relaxed);
+    if (ready()) display_wake_host();
+}
+
+void kbd_wait_poll(int empty_polls) {
+    const int64_t from = clock_ms();
+    kbd_wait_ms(empty_polls < kbd_polls_at_pace ? kbd_poll_ms : idle_poll_ms);
+    const int64_t waited = clock_ms() - from;
+    if (waited < kbd_poll_ms && kbd_queue_empty() && !stopping())
+        host_sleep(static_cast<int>(kbd_poll_ms - waited));
+}
+
+void kbd_wake_waits() {
+    keyboard.key_queued.wake();
 }
 
 bool kbd_queue_empty() {

@@ -62,10 +62,14 @@ struct HeldKeys {
 // The keyboard part of the emulated BIOS data page, kept at its PC offsets: status bytes at 23
 // and 24, the ring's head and tail (low bytes of two 16-bit words) at 26 and 28, and sixteen
 // two-byte slots at 30..61. Positions run 30, 32, ..., 60 and wrap from 62 back to 30.
+// One thread writes the slots and moves tail, one reads them and moves head: the slot bytes
+// are plain (in slots, at the same offsets), handed over by the release and acquire of the two
+// positions, so that a thread sanitizer sees a hand-over that is not ordered.
 struct KeyQueue {
     static constexpr uint8_t status0 = 23, status1 = 24, head = 26, tail = 28;
     static constexpr uint8_t first_slot = 30, past_last_slot = 62;
     std::array<std::atomic<uint8_t>, 64> bios{};
+    std::array<uint8_t, 64> slots{};
     KeyQueue() {
         bios[head].store(first_slot, std::memory_order_relaxed);
         bios[tail].store(first_slot, std::memory_order_relaxed);
@@ -134,9 +138,23 @@ bool kbd_queue_empty();
 // Whether the ring holds all the keys it can: a key pressed now would be lost. A front end that
 // keeps keys typed ahead hands the next one over once this is false.
 bool kbd_queue_full();
-// Waits until a key is queued or an error is pending, for at most ms milliseconds; a key
-// queued meanwhile ends the wait at once. Program thread.
+// Waits until a key is queued, an error is pending or the program is to stop, for at most ms
+// milliseconds; a key queued meanwhile ends the wait at once. Program thread.
 void kbd_wait_ms(int ms);
+// A wait for the player (line input, the end prompt) reads the queue as a poll every
+// kbd_poll_ms would. The reads right after the wait begins, or after a key, come at that pace,
+// so that a front end watching the reads hears the wait as it always did (two empty reads in a
+// row); after that the wait sleeps until a key comes.
+constexpr int kbd_poll_ms = 10;
+constexpr int kbd_polls_at_pace = 2;
+// The wait before such a read, empty_polls being the reads that found nothing since the wait
+// began or since its last key. It ends at once when a key is queued or the program is to stop.
+// A wait that ends sooner than a whole poll with nothing queued (a virtual clock's step of one
+// millisecond, an error pending) is made up to the poll: on a virtual clock every read then comes
+// exactly when the poll's would. Program thread.
+void kbd_wait_poll(int empty_polls);
+// Ends every wait for a key at once (the program is to stop).
+void kbd_wake_waits();
 uint32_t kbd_fullscreen_requests();
 
 // The headless runner's hook: called by every kbd_inkey after its pending-error test and before

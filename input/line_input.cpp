@@ -233,9 +233,10 @@ bool line_is_valid(LineEditor& ed) {
     return check_and_store(vars[split.fields], ed.line + split.last_start, split.last_length);
 }
 
-// The next key: a space owed by a Tab, else the next one-byte key, polled every 10 ms. False as
-// soon as the stop flag is seen.
+// The next key: a space owed by a Tab, else the next one-byte key, read as a poll every 10 ms
+// would read it (a key ends the wait at once). False as soon as the stop flag is seen.
 bool next_key(LineEditor& ed, uint8_t& key) {
+    int empty_polls = 0;
     for (;;) {
         if (ed.pending_tabs > 0) {
             --ed.pending_tabs;
@@ -244,12 +245,13 @@ bool next_key(LineEditor& ed, uint8_t& key) {
             // What the last key changed (its echo) is shown now, not at the next composing.
             if (ed.unsettled) display_settled();
             ed.unsettled = false;
-            host_sleep(10);
+            kbd_wait_poll(empty_polls);
             RtString* k = kbd_inkey();
             const int32_t k_length = k->len;
             key = k_length > 0 ? k->data[0] : 0;
             rts_release_temps(ed.level);
             if (process_flags().stop.load(std::memory_order_relaxed)) return false;
+            empty_polls = k_length == 0 ? empty_polls + 1 : 0;
             if (k_length != 1) continue; // nothing typed, or an extended key
         }
         ed.unsettled = true;
@@ -321,6 +323,12 @@ uint32_t inp_refused_keys() {
 
 InputVarList& inp_vars() {
     return vars;
+}
+
+void inp_reset() {
+    vars = InputVarList{};
+    activity.kind.store(LineKind::none, std::memory_order_relaxed);
+    activity.refused.store(0, std::memory_order_relaxed);
 }
 
 void inp_read_line(int count, int finish_line) {

@@ -24,6 +24,8 @@ struct InputVarList {
     InputVar& operator[](int i) { return entries[i]; }
 };
 InputVarList& inp_vars();
+// No targets, no line being read, no key refused yet: line input's start state (runtime_reset).
+void inp_reset();
 
 // Reads one line into the targets 1..count of inp_vars() on the write page, which already shows
 // the prompt. A non-zero low byte of finish_line ends the line on the screen after Enter.

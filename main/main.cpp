@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // road-of-the-risen: the game on the console runtime. The one place that chooses the front end
 // and the audio device and wires them in.
+#include "base/os.h"
 #include "game/game.h"
 #include "runtime/host.h"
 #include "sound/silent_audio.h"
@@ -9,7 +10,6 @@
 #include <getopt.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +25,10 @@
 #endif
 #ifdef RISEN_WITH_PLAIN
 #include "frontends/plain/plain_front_end.h"
+#endif
+#ifdef RISEN_WITH_WIN32
+#include "frontends/win32/win32_console.h"
+#include "frontends/win32/win32_window.h"
 #endif
 #ifdef RISEN_WITH_OPENAL
 #include "openal/openal_device.h"
@@ -63,9 +67,14 @@ void print_help(FILE* out) {
                "  --help         show this help and exit\n"
                "  --version      show the version and exit\n"
                "\n"
+#ifdef _WIN32
+               "Without --terminal the game opens a window; --terminal plays in the console it\n"
+               "was started from, or in a console window of its own.\n",
+#else
                "Without --window, --terminal or --plain the game opens a window when a graphical\n"
                "display answers, and otherwise plays in the terminal it was started from. Options\n"
                "of the window library (such as -display HOST:0) are passed on to it.\n",
+#endif
                out);
 }
 
@@ -173,6 +182,10 @@ void read_long_options(std::vector<char*>& ours, Options& o) {
     const bool no_window = o.front_end == Choice::terminal || o.front_end == Choice::plain;
     if (no_window && o.scale_given)
         usage_error(std::string("--scale is for the window, not for ") + chosen_by);
+#ifdef _WIN32
+    // The Windows window takes no options of a window library.
+    if (o.window_argv.size() > 1) usage_error(std::string("unknown option ") + o.window_argv[1]);
+#endif
     if (no_window && o.window_argv.size() > 1)
         usage_error(std::string(o.window_argv[1]) + " is for the window, not for " + chosen_by);
 }
@@ -210,6 +223,10 @@ AudioDevice& chosen_audio(const Options& options) {
     snd_set_audio_optional(true);
     static TerminalFrontEnd terminal;
     host_main(terminal, audio, game_main);
+#elif defined(RISEN_WITH_WIN32)
+    snd_set_audio_optional(true);
+    static Win32ConsoleFrontEnd console;
+    host_main(console, audio, game_main);
 #else
     (void)audio;
     missing_front_end("terminal");
@@ -234,6 +251,9 @@ AudioDevice& chosen_audio(const Options& options) {
                                  options.window_argv.data(),
                                  WindowOptions{options.scale, options.scale_auto});
     host_main(window, audio, game_main);
+#elif defined(RISEN_WITH_WIN32)
+    static Win32WindowFrontEnd window(options.scale_auto ? 0 : options.scale);
+    host_main(window, audio, game_main);
 #else
     (void)options, (void)audio;
     missing_front_end("window");
@@ -253,6 +273,8 @@ AudioDevice& chosen_audio(const Options& options) {
 bool window_answers() {
 #ifdef RISEN_WITH_WINDOW
     return window_display_answers();
+#elif defined(RISEN_WITH_WIN32)
+    return true; // a Windows desktop is always there
 #else
     return false;
 #endif
@@ -261,13 +283,21 @@ bool window_answers() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before the display check or the sound device can open a descriptor.
+    os_open_standard_streams();
     // A write to a connection whose other end is gone (the X server, a terminal, a pipe) must
     // come back as an error that the code handling it reports, not end the game unannounced.
-    std::signal(SIGPIPE, SIG_IGN);
+    os_ignore_broken_pipe();
+#ifdef RISEN_WITH_WIN32
+    // A program without a console of its own still answers in the one it was started from.
+    win32_attach_parent_console();
+#endif
     static Options options = parse_options(argc, argv);
+#ifndef _WIN32
     // The display that -display names is the one every part opens: the check below, freeglut,
     // and the key watcher's and the message box's own connections.
     if (options.display) setenv("DISPLAY", options.display, 1);
+#endif
     Choice choice = options.front_end;
     if (choice == Choice::automatic) {
         // X options (-display ...) name the display to use, which need not be $DISPLAY.

@@ -3,7 +3,8 @@
 """Writes the program's icons, icons/<size>/road-of-the-risen.png, from the game's own 8x16 font
 and text colours (screen/font_8x16.cpp, screen/palettes.cpp), so that the icon looks like the
 game's screen: the title's words in text-mode glyphs, one text row per 16 pixels (the page's
-larger icons, for a desktop or home screen, draw each font pixel as a square block).
+larger icons, for a desktop or home screen, draw each font pixel as a square block). The Windows
+programs' icon, icons/road-of-the-risen.ico, holds the desktop's pictures.
 
 Needs nothing beyond the Python standard library. Run from anywhere:
     python3 packaging/make_icons.py
@@ -90,15 +91,35 @@ def png(pixels):
             + chunk(b"IEND", b""))
 
 
+def ico(pictures):
+    """A Windows icon of (size, PNG) pictures: Windows Vista and later read PNG entries."""
+    header = struct.pack("<HHH", 0, 1, len(pictures))
+    offset = len(header) + 16 * len(pictures)
+    entries, data = b"", b""
+    for size, picture in pictures:
+        entries += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(picture), offset)
+        offset += len(picture)
+        data += picture
+    return header + entries + data
+
+
+def write(path, data):
+    with open(path, "wb") as out:
+        out.write(data)
+    print("wrote", os.path.relpath(path, ROOT))
+
+
 def main():
     font, colours = read_font(), read_colours()
+    pictures = []
     for size, scale, lines in ICONS:
         folder = os.path.join(HERE, "icons", "%dx%d" % (size, size))
         os.makedirs(folder, exist_ok=True)
-        path = os.path.join(folder, "road-of-the-risen.png")
-        with open(path, "wb") as out:
-            out.write(png(draw(size, scale, lines, font, colours)))
-        print("wrote", os.path.relpath(path, ROOT))
+        picture = png(draw(size, scale, lines, font, colours))
+        write(os.path.join(folder, "road-of-the-risen.png"), picture)
+        if scale == 1:
+            pictures.append((size, picture))
+    write(os.path.join(HERE, "icons", "road-of-the-risen.ico"), ico(pictures))
 
 
 if __name__ == "__main__":

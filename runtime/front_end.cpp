@@ -4,6 +4,7 @@
 #include "base/flags.h"
 #include "input/keys.h"
 #include "input/line_input.h"
+#include "screen/display_watch.h"
 #include "sound/sound.h"
 
 #include <cstdio>
@@ -14,6 +15,7 @@ bool front_end_stopping() {
 
 void front_end_request_close() {
     process_flags().exit_request.fetch_or(1, std::memory_order_relaxed);
+    display_wake_host();
 }
 
 void front_end_request_termination() {

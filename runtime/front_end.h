@@ -48,7 +48,8 @@ class FrontEnd {
 // end's waits give up and answer nothing more. From any thread.
 bool front_end_stopping();
 
-// The close request (the window's close box, a terminal's hang-up): the orderly shutdown.
+// The close request (the window's close box, a terminal's hang-up): the orderly shutdown. Not
+// in a signal handler (it wakes the host).
 void front_end_request_close();
 // The close request of a termination signal (SIGTERM, SIGHUP, SIGINT): the same shutdown, but it
 // does not wait for a player to answer an open error box (a system shutting down must not wait

@@ -26,6 +26,15 @@ class HostCycle {
     // on every second cycle composes (pixels or none, as the front end draws) and presents,
     // on the others brings the lock keys in line and lets go of stale modifiers.
     bool step();
+    // Between cycles, when the program has settled what the page shows: composes and presents
+    // it at once (pixels only; a front end that draws cells hears the settling itself). The
+    // frame counter stays, so the blink keeps its phase and cadence.
+    void compose_now();
+    // How many of the coming cycles have nothing to do but be counted, so that the host may
+    // sleep through them and run them when it wakes: the program sleeps in a wait for the
+    // player, no sound is to be fed, and the blink's phase stays until the cycle after them.
+    // 0 when the next cycle has work.
+    int idle_cycles() const;
 
   private:
     FrontEnd* front_end_;

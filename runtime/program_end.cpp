@@ -35,9 +35,9 @@ void program_end() {
         host_sleep(0);
     process_flags().display_switch.store(display_compose_always, std::memory_order_relaxed);
     display_settled();
-    for (;;) {
-        // The same poll as line input's: a key is taken within 10 ms, and the wait stays idle.
-        host_sleep(10);
+    // Read as line input reads: a key ends the wait at once, and the wait sleeps meanwhile.
+    for (int empty_polls = 0;; ++empty_polls) {
+        kbd_wait_poll(empty_polls);
         if (process_flags().stop.load(std::memory_order_relaxed)) program_thread_stop();
         if (key_waiting()) break;
     }

@@ -7,6 +7,7 @@
 #include "base/flags.h"
 #include "errors/errors.h"
 #include "input/keys.h"
+#include "input/line_input.h"
 #include "runtime/host.h"
 #include "runtime/program.h"
 #include "screen/compose.h"
@@ -22,6 +23,7 @@ void runtime_reset() {
     rts_store_init();
     txt_screen_init();
     kbd_reset();
+    inp_reset();
     rnd_restart();
     data_reset();
     gosub_stack().depth = 0;

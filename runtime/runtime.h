@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The one owner of the runtime's state. Every folder keeps its state in one record of its own:
 // ProcessFlags (the cross-thread flags), ErrorState (the pending error), StringStore,
-// RandomGenerator, DataReader, ScreenPageSet and the composer's state, KeyboardInput and
-// InputVarList, GosubStack and the variable arena, SoundSystem. A Runtime brings all of them to
-// their start state when it is made and puts the platform and the audio device in place for its
-// lifetime; the real program, the headless runner and the test fixtures all make one and start
-// it the same way. The records themselves stay process-wide, one of each, because signal
-// handlers and every thread reach them without a pointer; so one Runtime exists at a time, and a
-// second one made while one is alive ends the process with a message (exit code 70) instead of
-// resetting the records under the first. Outside any Runtime: the frame ring's storage, the
-// drawing fonts and the game's own state.
+// RandomGenerator, DataReader, ScreenPageSet and the composer's state, KeyboardInput,
+// InputVarList with line input's activity, GosubStack, SoundSystem. A Runtime brings all of them
+// to their start state when it is made (runtime_reset) and puts the platform and the audio device
+// in place for its lifetime; the real program, the headless runner and the test fixtures all make
+// one and start it the same way. The records themselves stay process-wide, one of each, because
+// signal handlers and every thread reach them without a pointer; so one Runtime exists at a time,
+// and a second one made while one is alive ends the process with a message (exit code 70)
+// instead of resetting the records under the first. Outside any Runtime, and not reset by it
+// (docs/architecture.md lists them all): the variable arena (its blocks never move; start opens
+// it), the restart hooks, the frame ring's storage, the drawing fonts and the game's own state.
 #pragma once
 
 #include "base/platform.h"

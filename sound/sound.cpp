@@ -408,6 +408,22 @@ double snd_stream_queued_seconds(int32_t id) {
     return static_cast<double>(count * snd_block_frames) / snd_rate;
 }
 
+bool snd_stream_quiet() {
+    const int32_t count = sound.handle_count.load(std::memory_order_acquire);
+    for (int32_t id = 1; id <= count; ++id) {
+        SoundStream* s = sound.handles[id - 1].load(std::memory_order_acquire);
+        if (!s || s->kind != 1) continue;
+        const int32_t read = s->queue_read.load(std::memory_order_acquire);
+        if (read == 0) continue;
+        if (read != s->queue_write.load(std::memory_order_acquire)) return false;
+        if (id == sound.tone_stream.load(std::memory_order_relaxed) &&
+            s->block_fill.load(std::memory_order_relaxed) != 0 &&
+            sound.tone_data_added.load(std::memory_order_relaxed))
+            return false;
+    }
+    return true;
+}
+
 void snd_stream_service() {
     const int32_t count = sound.handle_count.load(std::memory_order_acquire);
     for (int32_t id = 1; id <= count; ++id) {

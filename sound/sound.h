@@ -105,6 +105,9 @@ double snd_stream_queued_seconds(int32_t id);
 // Host thread, once a cycle: flushes the tail of an idle tone and feeds full blocks to the
 // device.
 void snd_stream_service();
+// Whether snd_stream_service has nothing to do until the program writes sound again: no block
+// waits for the device and no tone's tail for its flush (host thread).
+bool snd_stream_quiet();
 
 // The stream of a sound handle id, nullptr when there is none.
 SoundStream* snd_stream(int32_t id);

@@ -61,3 +61,12 @@ inline constexpr uint32_t rts_gap = 32;
 
 // The store in use (created by rts_store_init, or on first use).
 const StringStore& rts_store();
+
+// Strings alive now: descriptors given out and not released (the two permanent ones among
+// them). For tests that look for strings nothing frees (the store is its own pool, which a leak
+// checker cannot see into).
+inline uint64_t rts_live_count(const StringStore& s) {
+    const DescriptorPool& p = s.pool;
+    if (p.blocks.empty()) return 0;
+    return uint64_t{p.blocks.size() - 1} * rts_descriptor_block + p.handed_out - p.released_count;
+}

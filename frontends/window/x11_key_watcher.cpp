@@ -37,12 +37,22 @@ struct KeyWatch {
     uint32_t reported_as[256] = {};
     bool focus_regained = false;
     std::atomic<uint32_t> scroll_presses{0};
-    // The keyboard as the server's XKB state events report it: lit indicators (bit 0 Caps
-    // Lock, bit 1 Num Lock) and the modifiers held by keys; valid once known is set.
-    std::atomic<bool> keyboard_known{false};
-    std::atomic<unsigned> indicators{0}, held_modifiers{0};
+    // The keyboard as the server's XKB state events report it, in one word so that a reader
+    // never sees one part without the other: lit indicators (bits 0-31; bit 0 Caps Lock, bit 1
+    // Num Lock), the modifiers held by keys (bits 32-39), and whether they are known (bit 40).
+    // Written with connection.lock held; known is published with release, with alt_mask.
+    std::atomic<uint64_t> keyboard{0};
 };
+constexpr uint64_t keyboard_indicators = 0xFFFFFFFFu, keyboard_modifiers = uint64_t{0xFF} << 32,
+                   keyboard_known = uint64_t{1} << 40;
+
 KeyWatch watch;
+
+// The keyboard word with one part replaced.
+void set_keyboard(uint64_t part, uint64_t value) {
+    const uint64_t old = watch.keyboard.load(std::memory_order_relaxed);
+    watch.keyboard.store((old & ~part) | (value & part), std::memory_order_relaxed);
+}
 
 struct Connection {
     std::mutex lock; // one reader of the connection at a time
@@ -173,9 +183,9 @@ void handle(XEvent& event) {
         if (connection.xkb_event >= 0 && event.type == connection.xkb_event) {
             const XkbEvent& xkb = reinterpret_cast<const XkbEvent&>(event);
             if (xkb.any.xkb_type == XkbStateNotify) {
-                watch.held_modifiers.store(xkb.state.base_mods, std::memory_order_relaxed);
+                set_keyboard(keyboard_modifiers, uint64_t{xkb.state.base_mods} << 32);
             } else if (xkb.any.xkb_type == XkbIndicatorStateNotify) {
-                watch.indicators.store(xkb.indicators.state, std::memory_order_relaxed);
+                set_keyboard(keyboard_indicators, xkb.indicators.state);
             }
         }
         break;
@@ -211,9 +221,9 @@ void watch_keyboard_state(Display* d) {
     if (XkbGetState(d, XkbUseCoreKbd, &state) != Success ||
         XkbGetIndicatorState(d, XkbUseCoreKbd, &indicators) != Success)
         return;
-    watch.held_modifiers.store(state.base_mods, std::memory_order_relaxed);
-    watch.indicators.store(indicators, std::memory_order_relaxed);
-    watch.keyboard_known.store(true, std::memory_order_release);
+    // Release: a thread that sees the keyboard known sees alt_mask too.
+    watch.keyboard.store(keyboard_known | uint64_t{state.base_mods} << 32 | indicators,
+                         std::memory_order_release);
 }
 
 } // namespace
@@ -238,9 +248,10 @@ bool key_watcher_start(unsigned long window) {
 }
 
 bool key_watch_keyboard(unsigned& indicators, bool& shift, bool& ctrl, bool& alt) {
-    if (!watch.keyboard_known.load(std::memory_order_acquire)) return false;
-    indicators = watch.indicators.load(std::memory_order_relaxed);
-    const unsigned held = watch.held_modifiers.load(std::memory_order_relaxed);
+    const uint64_t keyboard = watch.keyboard.load(std::memory_order_acquire);
+    if (!(keyboard & keyboard_known)) return false;
+    indicators = static_cast<unsigned>(keyboard & keyboard_indicators);
+    const unsigned held = static_cast<unsigned>((keyboard & keyboard_modifiers) >> 32);
     shift = held & ShiftMask;
     ctrl = held & ControlMask;
     alt = connection.alt_mask != 0 && (held & connection.alt_mask) != 0;
@@ -294,7 +305,7 @@ void key_watcher_stop() {
     close(connection.wake);
     connection.wake = -1;
     connection.xkb_event = -1;
-    watch.keyboard_known.store(false, std::memory_order_relaxed);
+    watch.keyboard.store(0, std::memory_order_relaxed);
     connection.display = nullptr;
     connection.running = false;
 }

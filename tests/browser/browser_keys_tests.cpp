@@ -53,6 +53,15 @@ TEST(BrowserKeys, DomKeysBecomeRuntimeCodes) {
         {"", "Unidentified", 0},
         {"", "", 0},
         {"MetaLeft", "Meta", 0},
+        // Old browsers' key names, where the code says nothing.
+        {"", "Up", key_arrow_up},
+        {"", "Down", key_arrow_down},
+        {"", "Left", key_arrow_left},
+        {"", "Right", key_arrow_right},
+        {"", "Esc", key_escape},
+        {"", "Del", key_delete},
+        {"", "Shift", key_left_shift},
+        {"", "Control", key_left_ctrl},
     };
     for (const KeyCase& c : cases)
         EXPECT_EQ(browser_key_code(c.code, c.key), c.expected) << c.code << " / " << c.key;
@@ -81,13 +90,20 @@ TEST(BrowserKeys, CtrlPauseAndCtrlScrollLockAreBreakInEveryForm) {
             << c.code << " / " << c.key << (c.ctrl ? " with Ctrl" : "");
 }
 
-// F11 (full screen) is the browser's; the keys whose browser action would leave the game are
-// kept from it.
+// Each kept key has a browser action: going back, focus, scrolling, F-key uses, and Firefox's
+// quick find (' and /). F11, the browser's full screen, is left to it.
 TEST(BrowserKeys, KeysWhoseBrowserActionWouldLeaveTheGameAreKept) {
-    for (uint32_t code : {key_backspace, key_tab, key_f1, key_f5, key_f10, key_f12, key_arrow_up,
-                          key_page_down, key_home, uint32_t{' '}})
+    for (uint32_t code :
+         {key_backspace,  key_tab,        key_escape,      key_enter,  key_arrow_up,
+          key_arrow_down, key_arrow_left, key_arrow_right, key_home,   key_end,
+          key_page_up,    key_page_down,  key_insert,      key_delete, uint32_t{' '},
+          uint32_t{'\''}, uint32_t{'/'},  key_f1,          key_f2,     key_f3,
+          key_f4,         key_f5,         key_f6,          key_f7,     key_f8,
+          key_f9,         key_f10,        key_f12})
         EXPECT_TRUE(browser_key_kept_from_page(code)) << code;
-    for (uint32_t code : {uint32_t{'a'}, uint32_t{'7'}, key_left_shift, key_caps_lock, key_f11})
+    for (uint32_t code :
+         {uint32_t{'a'}, uint32_t{'7'}, uint32_t{'"'}, uint32_t{'.'}, uint32_t{'?'}, key_left_shift,
+          key_left_ctrl, key_caps_lock, key_num_lock, key_pause, key_break, key_f11})
         EXPECT_FALSE(browser_key_kept_from_page(code)) << code;
 }
 

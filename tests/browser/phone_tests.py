@@ -43,25 +43,73 @@ async def tap(s, x, y):
     await s.send('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
 
 
-RECT = """(function (id) {
-  const r = document.getElementById(id).getBoundingClientRect();
+RECT = """(function (selector) {
+  const r = document.querySelector(selector).getBoundingClientRect();
   return [r.left, r.top, r.right, r.bottom];
 })"""
 
 
-def ax_texts(tree):
-    """The tree's names and texts in document order (nodes the tree ignores left out)."""
+async def rect(s, selector):
+    """The element's box in the viewport: [left, top, right, bottom]."""
+    return await s.eval(RECT + f'({selector!r})')
+
+
+async def tap_on(s, selector):
+    left, top, right, bottom = await rect(s, selector)
+    await tap(s, (left + right) / 2, (top + bottom) / 2)
+
+
+def overlap(a, b):
+    return min(a[2], b[2]) > max(a[0], b[0]) and min(a[3], b[3]) > max(a[1], b[1])
+
+
+def inside(box, size):
+    """Whether the box lies within a viewport of that size."""
+    return box[0] >= 0 and box[1] >= 0 and box[2] <= size[0] + 0.5 and box[3] <= size[1] + 0.5
+
+
+def ax_texts(tree, within=None):
+    """The tree's names and texts in reading order (nodes the tree ignores left out); with
+    within, only those inside the node of that role."""
+    nodes = {n['nodeId']: n for n in tree['nodes']}
     out = []
-    for node in tree['nodes']:
+
+    def visit(node, inside):
+        role = node.get('role', {}).get('value')
+        inside = inside or role == within
         # The page's own text, leaving out its title and the words of each text run.
-        if node.get('ignored') or node.get('role', {}).get('value') in ('RootWebArea',
-                                                                       'InlineTextBox'):
-            continue
-        for key in ('name', 'description', 'value'):
-            value = node.get(key, {}).get('value')
-            if isinstance(value, str) and value.strip():
-                out.append((node.get('role', {}).get('value'), key, value))
+        if not node.get('ignored') and role not in ('RootWebArea', 'InlineTextBox') and \
+                (within is None or inside):
+            for key in ('name', 'description', 'value'):
+                value = node.get(key, {}).get('value')
+                if isinstance(value, str) and value.strip():
+                    out.append((role, key, value))
+        for child in node.get('childIds', []):
+            if child in nodes:
+                visit(nodes[child], inside)
+    visit(tree['nodes'][0], within is None)
     return out
+
+
+async def ax_until(s, check, what, seconds=30):
+    """The tree's texts (ax_texts) once check accepts them, read again until it does."""
+    await s.send('Accessibility.enable')
+    deadline = asyncio.get_running_loop().time() + seconds
+    while True:
+        tree = await s.send('Accessibility.getFullAXTree')
+        texts = ax_texts(tree)
+        if check(texts, tree):
+            return texts, tree
+        if asyncio.get_running_loop().time() > deadline:
+            raise AssertionError(f'the accessibility tree never held {what}: {texts}')
+        await asyncio.sleep(0.1)
+
+
+def asks(tree, question):
+    """The tree's text field is named by the question, which is the game's text last."""
+    said = ax_texts(tree, 'log')
+    return ('textbox', 'name', question) in ax_texts(tree) and \
+        bool(said) and said[-1][2].strip() == question
 
 
 def ax_index(texts, wanted, start=0):
@@ -84,24 +132,47 @@ class Phone(page_tests.PageTest):
         for size in (UPRIGHT, SIDEWAYS):
             async def body(s, size=size):
                 await self.reach_title(s)
-                canvas = await s.eval(RECT + "('screen')")
+                canvas = await rect(s, '#screen')
                 left, top, right, bottom = canvas
-                self.assertGreaterEqual(left, 0, size)
-                self.assertGreaterEqual(top, 0, size)
-                self.assertLessEqual(right, size[0] + 0.5, size)
-                self.assertLessEqual(bottom, size[1] + 0.5, size)
+                self.assertTrue(inside(canvas, size), f'{size}: {canvas}')
                 # The whole width or height is used, and the picture keeps its shape.
                 width, height = right - left, bottom - top
                 self.assertAlmostEqual(width / height, 640 / 400, delta=0.01)
                 self.assertTrue(width >= size[0] - 100 or height >= size[1] - 150,
                                 f'{size}: {canvas}')
-                # Neither the touch keys nor the note lie over it.
-                for other in ('touch-keys', 'note'):
-                    o = await s.eval(RECT + f"('{other}')")
-                    overlap = min(right, o[2]) > max(left, o[0]) and \
-                        min(bottom, o[3]) > max(top, o[1])
-                    self.assertFalse(overlap, f'{size}: {other} {o} over the picture {canvas}')
+                if size == SIDEWAYS:
+                    # Legible: each of the 25 rows of text at least 12 px high.
+                    self.assertGreaterEqual(height / 25, 12, canvas)
+                # Neither the touch keys nor the bar under them lie over it.
+                for other in ('#touch-keys', '#bar'):
+                    o = await rect(s, other)
+                    self.assertFalse(overlap(canvas, o), f'{size}: {other} {o} over {canvas}')
                 self.assertTrue(await s.eval("!document.getElementById('touch-keys').hidden"))
+            self.run_phone(body, size=size)
+
+    def test_end_game_answers_a_tap_and_the_end_note_fits_beside_the_picture(self):
+        for size in (UPRIGHT, SIDEWAYS):
+            async def body(s, size=size):
+                await self.reach_title(s)
+                await tap_on(s, '#end-game')
+                await s.wait_for('window.risenExitCode !== undefined', 60, 'the end')
+                self.assertEqual(await s.eval('window.risenExitCode'), 0)
+                self.assertEqual(await s.eval('document.activeElement.textContent'),
+                                 'Play again')
+                # Every word of the note shows, and nothing lies over another.
+                note = await s.eval("(function () { const n = document.getElementById('note');"
+                                    " return n.scrollWidth <= n.clientWidth &&"
+                                    " n.scrollHeight <= n.clientHeight; })()")
+                self.assertTrue(note, size)
+                shown = {}
+                for name in ('#screen', '#touch-keys', '#text-toggle', '#note'):
+                    shown[name] = await rect(s, name)
+                    self.assertTrue(inside(shown[name], size), f'{size}: {name} {shown[name]}')
+                names = list(shown)
+                for i, a in enumerate(names):
+                    for b in names[i + 1:]:
+                        self.assertFalse(overlap(shown[a], shown[b]),
+                                         f'{size}: {a} {shown[a]} and {b} {shown[b]}')
             self.run_phone(body, size=size)
 
     def test_a_tap_on_the_picture_focuses_a_text_field(self):
@@ -109,8 +180,7 @@ class Phone(page_tests.PageTest):
             await self.reach_title(s)
             await s.eval('document.activeElement.blur()')
             self.assertEqual(await s.eval('document.activeElement.tagName'), 'BODY')
-            left, top, right, bottom = await s.eval(RECT + "('screen')")
-            await tap(s, (left + right) / 2, (top + bottom) / 2)
+            await tap_on(s, '#screen')
             await s.wait_for("document.activeElement.tagName === 'TEXTAREA'", 10, 'the focus')
             self.assertEqual(await s.eval('document.activeElement.id'), 'keys')
         self.run_phone(body)
@@ -133,15 +203,23 @@ class Phone(page_tests.PageTest):
             self.assertEqual(await s.eval("document.getElementById('keys').value"), '')
         self.run_phone(body)
 
-    def test_key_229_then_input_events_type_as_an_android_keyboard_does(self):
+    def test_key_229_input_events_and_composition_type_as_soft_keyboards_do(self):
         async def body(s):
             await self.reach_title(s)
             await s.send('Input.insertText', {'text': 'x'})
             await s.wait_for(f"risenScreenText().includes({OXEN!r})", 60, 'the oxen question')
-            for text in ('1', '2', '0'):
+            for text in ('1', '2'):
                 await s.key('Unidentified', '', None, 229, up=False)
                 await s.send('Input.insertText', {'text': text})
                 await s.key('Unidentified', '', None, 229, down=False)
+            await s.wait_for(f"risenScreenText().includes({OXEN + ' 12'!r})", 60, 'oxen? 12')
+            # An input method composes, and nothing is typed until the composition ends.
+            await s.send('Input.imeSetComposition', {'text': '0', 'selectionStart': 1,
+                                                     'selectionEnd': 1})
+            await s.wait_for("document.getElementById('keys').value === '0'", 10, 'composing')
+            self.assertNotIn(OXEN + ' 120', await s.eval('risenScreenText()'))
+            await s.send('Input.insertText', {'text': '0'})
+            await s.wait_for(f"risenScreenText().includes({OXEN + ' 120'!r})", 60, 'oxen? 120')
             # A correction: the soft keyboard deletes backwards, then types again.
             await s.key('Unidentified', '', None, 229, up=False)
             await s.eval("document.getElementById('keys').dispatchEvent(new InputEvent("
@@ -155,6 +233,22 @@ class Phone(page_tests.PageTest):
             self.assertIn(OXEN + ' 125', await s.eval('risenScreenText()'))
         self.run_phone(body)
 
+    def test_the_touch_keys_type_the_keys_a_phone_lacks(self):
+        async def body(s):
+            await self.reach_title(s)
+            await tap_on(s, '#touch-keys [data-key=enter]')
+            await s.wait_for(f"risenScreenText().includes({OXEN!r})", 60, 'the oxen question')
+            await s.send('Input.insertText', {'text': '15'})
+            await s.wait_for(f"risenScreenText().includes({OXEN + ' 15'!r})", 30, 'oxen? 15')
+            await tap_on(s, '#touch-keys [data-key=backspace]')
+            await s.send('Input.insertText', {'text': '50'})
+            await s.wait_for(f"risenScreenText().includes({OXEN + ' 150'!r})", 30, 'oxen? 150')
+            await tap_on(s, '#touch-keys [data-key=enter]')
+            await s.wait_for("risenScreenText().includes('spend on food')", 60, 'the next question')
+            # The field kept the focus, so the on-screen keyboard stayed open.
+            self.assertEqual(await s.eval('document.activeElement.id'), 'keys')
+        self.run_phone(body)
+
     def test_the_number_pad_is_asked_for_at_a_number_question(self):
         async def body(s):
             await self.reach_title(s)
@@ -166,26 +260,62 @@ class Phone(page_tests.PageTest):
             self.assertIn(OXEN, await s.eval(keys + ".getAttribute('aria-label')"))
         self.run_phone(body)
 
-    def test_the_accessibility_tree_reads_the_title_the_question_and_a_box(self):
-        async def tree_texts(s):
-            await s.send('Accessibility.enable')
-            return ax_texts(await s.send('Accessibility.getFullAXTree'))
+    def test_the_text_view_shows_the_game_large_the_question_last_the_answer_under_it(self):
+        async def body(s):
+            await self.reach_title(s)
+            await s.send('Input.insertText', {'text': 'x'})
+            await s.wait_for("document.getElementById('feed').lastElementChild.textContent"
+                             f".includes({OXEN!r})", 60, 'the oxen question')
+            await tap_on(s, '#text-toggle')
+            await s.wait_for("document.body.classList.contains('text-view')", 10, 'the view')
+            view = await s.eval("""(function () {
+              const feed = document.getElementById('feed'), last = feed.lastElementChild;
+              const f = feed.getBoundingClientRect(), q = last.getBoundingClientRect();
+              return {size: parseFloat(getComputedStyle(feed).fontSize),
+                      fits: feed.scrollWidth <= feed.clientWidth,
+                      shown: q.top >= f.top && q.bottom <= f.bottom + 1 && f.bottom <= 844,
+                      last: last.textContent, width: f.right - f.left,
+                      picture: getComputedStyle(document.getElementById('screen')).visibility};
+            })()""")
+            self.assertGreaterEqual(view['size'], 20, view)
+            # The lines reflow to the width (nothing to scroll sideways), the question last and
+            # in sight.
+            self.assertTrue(view['fits'] and view['shown'], view)
+            self.assertGreater(view['width'], 350, view)
+            self.assertEqual(view['last'].strip(), OXEN)
+            self.assertEqual(view['picture'], 'hidden')
+            # What is typed shows under the question, in the field.
+            await s.send('Input.insertText', {'text': '150'})
+            await s.wait_for("document.getElementById('echo').textContent === '150'", 30, '150')
+            self.assertEqual(await s.eval('document.activeElement.id'), 'keys')
+            field, echo, feed = [await rect(s, name) for name in ('#keys', '#echo', '#feed')]
+            self.assertEqual(field, echo)
+            self.assertGreaterEqual(field[1], feed[3])
+            await soft_line(s, '')
+            await s.wait_for("document.getElementById('feed').lastElementChild.textContent"
+                             ".includes('spend on food')", 30, 'the next question')
+            self.assertEqual(await s.eval("document.getElementById('echo').textContent"), '')
+            # And back to the picture.
+            await tap_on(s, '#text-toggle')
+            await s.wait_for("getComputedStyle(document.getElementById('screen')).visibility"
+                             " === 'visible'", 10, 'the picture')
+        self.run_phone(body)
 
+    def test_the_accessibility_tree_reads_the_title_the_question_and_a_box(self):
         async def game(s):
             await self.reach_title(s)
-            await s.wait_for("window.risenFeedText.includes('Press any key')", 30, 'the feed')
-            texts = await tree_texts(s)
-            title = ax_index(texts, 'Road of the Risen 1837')
-            ready = ax_index(texts, "Press any key when you're ready to go", title + 1)
-            self.assertGreaterEqual(title, 0, texts)
-            self.assertGreater(ready, title, texts)
+
+            def title(texts, tree):
+                at = ax_index(texts, 'Road of the Risen 1837')
+                return at >= 0 and ax_index(texts, "Press any key when you're ready to go",
+                                            at + 1) > at
+            texts, _ = await ax_until(s, title, 'the title')
+            ready = ax_index(texts, "Press any key when you're ready to go")
             await s.send('Input.insertText', {'text': 'x'})
-            await s.wait_for(f"window.risenFeedText.includes({OXEN!r})", 60, 'the question')
-            texts = await tree_texts(s)
-            oxen = ax_index(texts, OXEN, ready)
-            self.assertGreater(oxen, ready, texts)
-            # The text field is named by the question it answers.
-            self.assertIn(('textbox', 'name', OXEN), texts)
+
+            def oxen(texts, tree):
+                return ax_index(texts, OXEN, ready + 1) > ready and asks(tree, OXEN)
+            await ax_until(s, oxen, 'the oxen question after the title')
         self.run_phone(game)
 
         async def box(s):
@@ -194,16 +324,16 @@ class Phone(page_tests.PageTest):
             await s.send('Input.insertText', {'text': 'k'})
             await s.wait_for(f"({page_tests.SCREEN}).endsWith('Command?')", 60, 'the command')
             await soft_line(s, 'error')
-            await s.wait_for("!document.getElementById('box').hidden", 60, 'the dialog')
-            tree = await s.send('Accessibility.getFullAXTree')
-            dialogs = [n for n in tree['nodes']
-                       if n.get('role', {}).get('value') == 'alertdialog' and not n.get('ignored')]
-            self.assertEqual(len(dialogs), 1)
-            self.assertEqual(dialogs[0]['name']['value'], 'Unhandled Error #5')
+            def dialogs(tree):
+                return [n for n in tree['nodes'] if not n.get('ignored') and
+                        n.get('role', {}).get('value') == 'alertdialog']
+            texts, tree = await ax_until(s, lambda texts, tree: dialogs(tree), 'the dialog')
+            self.assertEqual(len(dialogs(tree)), 1)
+            dialog = dialogs(tree)[0]
+            self.assertEqual(dialog['name']['value'], 'Unhandled Error #5')
             # (Its line breaks read as spaces.)
-            self.assertEqual(dialogs[0]['description']['value'],
+            self.assertEqual(dialog['description']['value'],
                              'Line:60 Illegal function call Continue?')
-            texts = ax_texts(tree)
             self.assertGreaterEqual(ax_index(texts, 'Illegal function call'), 0, texts)
             # Its buttons answer a tap: No ends the program, the end is said and focused.
             self.assertEqual(await s.eval('document.activeElement.textContent'), 'Yes')
@@ -215,8 +345,10 @@ class Phone(page_tests.PageTest):
             await tap(s, no[0], no[1])
             await s.wait_for('window.risenExitCode !== undefined', 60, 'the end')
             self.assertEqual(await s.eval('document.activeElement.textContent'), 'Play again')
-            self.assertEqual(await s.eval("document.getElementById('note').getAttribute('role')"),
-                             'status')
+            # The end is said in the page's status, and the field no longer asks anything.
+            await ax_until(s, lambda texts, tree: ax_index(ax_texts(tree, 'status'),
+                                                           'The game has ended') >= 0 and
+                           ('textbox', 'name', 'The game has ended') in texts, 'the end, said')
         self.run_phone(box, page_tests.STANDIN)
 
 
@@ -234,6 +366,9 @@ class PhoneWholeGame(page_tests.PageTest):
         last = len(lines) - 1
         with open(os.path.join(HERE, self.script + '.plain'), encoding='utf-8') as f:
             plain = f.read()
+        # The questions as the plain stream asks them: each line an answer ends.
+        questions = [line.strip() for line in plain.split('\n') if line.endswith('? ')]
+        self.assertEqual(len(questions), last - 2)
 
         async def hold_the_program(s):
             await as_phone(s)
@@ -246,8 +381,12 @@ class PhoneWholeGame(page_tests.PageTest):
             await s.send('Input.insertText', {'text': 'x'})
             await s.send('Fetch.continueRequest', {'requestId': paused['requestId']})
             await s.send('Fetch.disable')
+            answers = iter(questions)
             for number in range(2, last):
                 await self.wait_screen(s, screens[number], f'screen {number}')
+                # A screen reader has every question: the field's name, the game's text last.
+                question = next(answers)
+                await ax_until(s, lambda texts, tree: asks(tree, question), question)
                 await soft_line(s, lines[number - 1])
             await self.wait_screen(s, screens[last], f'screen {last} (the end)')
             await s.send('Input.insertText', {'text': 'x'})

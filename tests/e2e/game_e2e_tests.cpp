@@ -69,6 +69,60 @@ std::string screen_of(const std::vector<std::string>& lines) {
     return out + padded("") + "\n";
 }
 
+// The screen at the oxen question: the introduction, printed from the top.
+const std::vector<std::string> introduction = {
+    std::string(22, ' ') + "Road of the Risen... 1837",
+    "",
+    "No one knew just how this plague had come to existence. No one knew for sure.",
+    "Was it created by God himself for the sins of the others? Or was it brought in",
+    "by an unknown source. No one knows for sure but living within the cities is not",
+    "safe anymore and now you must escape to where the dead don't roam. You have $420",
+    "that was once being saved in order in buying a home for you and the family, but",
+    "that will have to wait. Now you must gather whatever supplies you'll need to",
+    "make the trip from Winnipeg to the Yukon. You remember hearing from someone that",
+    "these things don't like the cold, something about causing them to freeze.",
+    "Now you can either blow all your money and hope for the best or either spend",
+    "some now and then save the rest for later, the choice is up to you. Now go forth",
+    "and purchase what you'll need and remember to buy smart and never look back.",
+    "For those who were once your friends are no longer who they seem to be...",
+    "",
+    "Now remember you only have $420 and a belt of ammo costs a dollar $1 = 50 shots.",
+    "So make sure you think before you spend...",
+    "",
+    "",
+    oxen_question,
+};
+
+// Everything printed since the introduction, up to the first status report's question.
+const std::vector<std::string> outfit_to_first_report = {
+    oxen_question + "99",
+    "No one in town has a team that cheap.",
+    "",
+    oxen_question + "150",
+    "How much do you want to spend on food? 80",
+    "How much do you want to spend on ammunition? 50",
+    "How much do you want to spend on clothes? 30",
+    "How much for medicine, bandages, repair parts, etc.? 20",
+    "",
+    "You now have $ 20 left.",
+    "",
+    "Please rank your shooting (typing) ability as follows :",
+    " (1) Soldier (2) Sheriff (3) Deputy",
+    " (4) Farmer (5) Choir Boy",
+    "How do you rank yourself? 3",
+    "",
+    " Your trip is about to begin.",
+    "",
+    "",
+    "Monday, March 29, 1847. You are on the high prairie.",
+    "Total mileage to date is 0 ",
+    "Here's what you now have (no. of bullets, $ worth of other items) :",
+    "Cash          Food          Ammo          Clothes       Medicine, parts, etc.",
+    in_columns({{1, " 20 "}, {15, " 80 "}, {29, " 2500 "}, {43, " 30 "}, {57, " 20 "}}),
+    "",
+    hunt_question,
+};
+
 off_t file_size(const std::string& path) {
     std::error_code error;
     const auto size = fs::file_size(path, error);
@@ -102,8 +156,9 @@ class GameRecorded : public ::testing::Test {
         ASSERT_TRUE(window->find(patience_ms)) << "no window titled Untitled\n"
                                                << game->stderr_text();
         // The frame size is asked for once the first frame is drawn.
-        for (int i = 0; i < patience_ms / 20 && window->client_size() != std::pair{640, 400}; ++i)
-            e2e_pause_ms(20);
+        ASSERT_TRUE(e2e_wait_until(patience_ms, [&] {
+            return window->client_size() == std::pair{640, 400};
+        })) << "the window never took the frame's size";
         window->place();
     }
 
@@ -144,6 +199,39 @@ class GameRecorded : public ::testing::Test {
         if (!window->wait_screen(asked, patience_ms, &s))
             return ::testing::AssertionFailure() << "waiting for: " << question << "\n" << s.text();
         window->type(keys);
+        return ::testing::AssertionSuccess();
+    }
+
+    // The title's key, then the introduction up to the oxen question; its screen in s.
+    ::testing::AssertionResult start_the_trip(DecodedScreen& s) {
+        if (!window->wait_text(key_wait, patience_ms, &s))
+            return ::testing::AssertionFailure() << "no title:\n" << s.text();
+        window->tap(XK_space);
+        if (!window->wait_text(oxen_question, patience_ms, &s))
+            return ::testing::AssertionFailure() << "no oxen question:\n" << s.text();
+        return ::testing::AssertionSuccess();
+    }
+
+    // From the oxen question: 99 (refused: too cheap), then 15x (the x taken back) and 0, and the
+    // rest of the outfit, up to the question after the first status report; its screen in s.
+    ::testing::AssertionResult outfit_the_wagon(DecodedScreen& s) {
+        window->type("99\n");
+        if (!window->wait_text("No one in town has a team that cheap.", patience_ms, &s))
+            return ::testing::AssertionFailure() << "99 was not refused:\n" << s.text();
+        for (const auto& [question, keys] : std::vector<std::pair<std::string, std::string>>{
+                 {oxen_question, "15x"},
+                 {oxen_question + "15", "0\n"},
+                 {"How much do you want to spend on food? ", "80\n"},
+                 {"How much do you want to spend on ammunition? ", "50\n"},
+                 {"How much do you want to spend on clothes? ", "30\n"},
+                 {"How much for medicine, bandages, repair parts, etc.? ", "20\n"},
+                 {"How do you rank yourself? ", "3\n"},
+             }) {
+            const ::testing::AssertionResult typed = answer(question, keys);
+            if (!typed) return typed;
+        }
+        if (!window->wait_text(hunt_question, patience_ms, &s))
+            return ::testing::AssertionFailure() << "no first report:\n" << s.text();
         return ::testing::AssertionSuccess();
     }
 
@@ -189,92 +277,39 @@ TEST_F(GameRecorded, started_elsewhere_it_runs_in_its_folder_shows_the_title_and
     EXPECT_EQ(loud, 0u);
 }
 
-// From the title through the introduction and the outfit, with a refused key and a refused
-// answer, to the first status report; then the window is closed while the game waits for the
-// next answer, and the recording holds the fanfare that opened the trip.
-TEST_F(GameRecorded, a_player_outfits_the_wagon_and_hears_the_fanfare_before_the_first_report) {
-    ASSERT_TRUE(window->wait_text(key_wait, patience_ms));
-    window->tap(XK_space);
-
-    const std::vector<std::string> introduction = {
-        std::string(22, ' ') + "Road of the Risen... 1837",
-        "",
-        "No one knew just how this plague had come to existence. No one knew for sure.",
-        "Was it created by God himself for the sins of the others? Or was it brought in",
-        "by an unknown source. No one knows for sure but living within the cities is not",
-        "safe anymore and now you must escape to where the dead don't roam. You have $420",
-        "that was once being saved in order in buying a home for you and the family, but",
-        "that will have to wait. Now you must gather whatever supplies you'll need to",
-        "make the trip from Winnipeg to the Yukon. You remember hearing from someone that",
-        "these things don't like the cold, something about causing them to freeze.",
-        "Now you can either blow all your money and hope for the best or either spend",
-        "some now and then save the rest for later, the choice is up to you. Now go forth",
-        "and purchase what you'll need and remember to buy smart and never look back.",
-        "For those who were once your friends are no longer who they seem to be...",
-        "",
-        "Now remember you only have $420 and a belt of ammo costs a dollar $1 = 50 shots.",
-        "So make sure you think before you spend...",
-        "",
-        "",
-        oxen_question,
-    };
+TEST_F(GameRecorded, the_title_s_key_starts_the_introduction_up_to_the_oxen_question) {
     DecodedScreen s;
-    ASSERT_TRUE(window->wait_text(oxen_question, patience_ms, &s)) << s.text();
+    ASSERT_TRUE(start_the_trip(s));
     EXPECT_EQ(s.text(), screen_of(introduction));
     EXPECT_TRUE(s.all_matched());
+    // Closed while the game waits in line input.
+    close_and_expect_code_0();
+}
 
-    // 99 is too cheap; the x of "15x" is taken back at once, so the line reads 150.
-    window->type("99\n");
-    ASSERT_TRUE(window->wait_text("No one in town has a team that cheap.", patience_ms, &s))
-        << s.text();
-    ASSERT_TRUE(answer(oxen_question, "15x"));
-    ASSERT_TRUE(answer(oxen_question + "15", "0\n"));
-    ASSERT_TRUE(answer("How much do you want to spend on food? ", "80\n"));
-    ASSERT_TRUE(answer("How much do you want to spend on ammunition? ", "50\n"));
-    ASSERT_TRUE(answer("How much do you want to spend on clothes? ", "30\n"));
-    ASSERT_TRUE(answer("How much for medicine, bandages, repair parts, etc.? ", "20\n"));
-    ASSERT_TRUE(answer("How do you rank yourself? ", "3\n"));
-
-    // Everything printed since the introduction.
-    const std::vector<std::string> printed = {
-        oxen_question + "99",
-        "No one in town has a team that cheap.",
-        "",
-        oxen_question + "150",
-        "How much do you want to spend on food? 80",
-        "How much do you want to spend on ammunition? 50",
-        "How much do you want to spend on clothes? 30",
-        "How much for medicine, bandages, repair parts, etc.? 20",
-        "",
-        "You now have $ 20 left.",
-        "",
-        "Please rank your shooting (typing) ability as follows :",
-        " (1) Soldier (2) Sheriff (3) Deputy",
-        " (4) Farmer (5) Choir Boy",
-        "How do you rank yourself? 3",
-        "",
-        " Your trip is about to begin.",
-        "",
-        "",
-        "Monday, March 29, 1847. You are on the high prairie.",
-        "Total mileage to date is 0 ",
-        "Here's what you now have (no. of bullets, $ worth of other items) :",
-        "Cash          Food          Ammo          Clothes       Medicine, parts, etc.",
-        in_columns({{1, " 20 "}, {15, " 80 "}, {29, " 2500 "}, {43, " 30 "}, {57, " 20 "}}),
-        "",
-        hunt_question,
-    };
-    ASSERT_TRUE(window->wait_text(hunt_question, patience_ms, &s)) << s.text();
-    EXPECT_EQ(s.text(), screen_of(printed));
+// The outfit with a refused answer (99 is too cheap) and a refused key (the x of "15x" is taken
+// back at once, so the line reads 150) on the way, to the first status report.
+TEST_F(GameRecorded, a_refused_answer_and_a_refused_key_then_the_outfit_lead_to_the_first_report) {
+    DecodedScreen s;
+    ASSERT_TRUE(start_the_trip(s));
+    ASSERT_TRUE(outfit_the_wagon(s));
+    EXPECT_EQ(s.text(), screen_of(outfit_to_first_report));
     EXPECT_TRUE(s.all_matched());
+    close_and_expect_code_0();
+}
+
+// The window is closed while the game waits for the answer after the first report, and the
+// recording holds the fanfare that opened the trip, sample for sample.
+TEST_F(GameRecorded, the_fanfare_that_opens_the_trip_is_recorded_before_the_first_report) {
+    DecodedScreen s;
+    ASSERT_TRUE(start_the_trip(s));
+    ASSERT_TRUE(outfit_the_wagon(s));
 
     // The game goes on while the last tone still plays out: let the recording run a second and
     // a half past this point so that the whole fanfare and some silence are in the file.
     const off_t at_report = file_size(wave);
-    for (int waited = 0;
-         waited < patience_ms && file_size(wave) < at_report + 3 * rate / 2 * frame_bytes;
-         waited += 20)
-        e2e_pause_ms(20);
+    ASSERT_TRUE(e2e_wait_until(patience_ms, [&] {
+        return file_size(wave) >= at_report + 3 * rate / 2 * frame_bytes;
+    })) << "the recording stopped growing";
 
     // Closed while the game waits in line input.
     close_and_expect_code_0();

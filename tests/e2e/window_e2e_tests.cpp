@@ -47,8 +47,7 @@ class GameInWindow : public ::testing::Test {
         window = std::make_unique<GameWindow>(server.display());
         ASSERT_TRUE(window->find(patience_ms)) << "no window titled Untitled";
         // The frame size is asked for once the first frame is drawn.
-        for (int i = 0; i < patience_ms / 20 && window->client_size() != std::pair{640, 400}; ++i)
-            e2e_pause_ms(20);
+        e2e_wait_until(patience_ms, [&] { return window->client_size() == std::pair{640, 400}; });
         window->place();
     }
 
@@ -179,8 +178,8 @@ TEST_F(GameInWindow, ctrl_enter_and_ctrl_m_are_told_apart) {
 }
 
 // Ctrl with each key as line input then sees it: the window turns control characters back into
-// the keys that typed them (the core's rule), the key table's Ctrl column does the rest. Each row types "12", the Ctrl
-// key, then "5", which shows that the Ctrl key was read.
+// the keys that typed them (the core's rule), the key table's Ctrl column does the rest. Each row
+// types "12", the Ctrl key, then "5", which shows that the Ctrl key was read.
 TEST_F(GameInWindow, ctrl_keys_reach_line_input_by_the_rule) {
     reach_the_oxen_question();
     const struct {
@@ -331,9 +330,9 @@ TEST(DisplayLoss, the_game_says_so_in_one_line_and_ends_with_code_1) {
             // The test's own connection is closed before the server goes.
             GameWindow window(server.display());
             ASSERT_TRUE(window.find(patience_ms));
-            for (int i = 0; i < patience_ms / 20 && window.client_size() != std::pair{640, 400};
-                 ++i)
-                e2e_pause_ms(20);
+            e2e_wait_until(patience_ms, [&] {
+                return window.client_size() == std::pair{640, 400};
+            });
             window.place();
             ASSERT_TRUE(window.wait_text("Press any key when you're ready to go", patience_ms));
         }
@@ -482,8 +481,7 @@ TEST(ClosedStandardStreams, the_game_plays_on_and_its_x_connections_stay_sound) 
     GameProcess game(RISEN_GAME_PROGRAM, server.display(), launch);
     GameWindow window(server.display());
     ASSERT_TRUE(window.find(patience_ms));
-    for (int i = 0; i < patience_ms / 20 && window.client_size() != std::pair{640, 400}; ++i)
-        e2e_pause_ms(20);
+    e2e_wait_until(patience_ms, [&] { return window.client_size() == std::pair{640, 400}; });
     window.place();
     ASSERT_TRUE(window.wait_text("Press any key when you're ready to go", patience_ms));
     for (int fd = 0; fd <= 2; ++fd)
@@ -516,9 +514,7 @@ struct ScaledGame {
         game = std::make_unique<GameProcess>(RISEN_GAME_PROGRAM, server.display(), launch);
         window = std::make_unique<GameWindow>(server.display());
         if (!window->find(patience_ms)) return;
-        for (int i = 0; i < patience_ms / 20 && window->client_size() != size; ++i)
-            e2e_pause_ms(20);
-        if (window->client_size() != size) return;
+        if (!e2e_wait_until(patience_ms, [&] { return window->client_size() == size; })) return;
         window->place();
         ready = true;
     }

@@ -270,6 +270,38 @@ TEST(GoldenCheck, passes_a_matching_run_and_shows_the_first_differing_screen) {
     EXPECT_TRUE(contains(shorter.out, "first difference in section 3")) << shorter.out;
 }
 
+// A runner that stops after the first screens, or prints one screen more, with every screen it
+// does print right: the count of screens is part of the check.
+TEST(GoldenCheck, a_run_that_stops_short_or_goes_on_past_the_expected_end_fails) {
+    Scratch scratch;
+    write_file(scratch / "g.script", "\nhello\nworld\n");
+    ASSERT_EQ(run({GOLDEN_CHECK_PATH, "--update", STANDIN_PATH, scratch.path().string(), "g"}).code,
+              0);
+    const std::string expected = read_all(scratch / "g.expected");
+    const size_t second = expected.find("\n=== ");
+    ASSERT_NE(second, std::string::npos) << expected;
+    struct Case {
+        const char* name;
+        std::string printed;
+        const char* says;
+    } cases[] = {
+        {"only the first screen", expected.substr(0, second + 1),
+         "sections expected, 1 in the run"},
+        {"all but the last screen", expected.substr(0, expected.rfind("\n=== ") + 1), "in the run"},
+        {"a screen more", expected + "=== screen 99 row 1 col 1\n", "in the run"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(scratch / "printed", c.printed);
+        const fs::path runner = scratch / "runner";
+        write_file(runner, "#!/bin/sh\nexec cat '" + (scratch / "printed").string() + "'\n");
+        fs::permissions(runner, fs::perms::owner_all);
+        const Outcome o = run({GOLDEN_CHECK_PATH, runner.string(), scratch.path().string(), "g"});
+        EXPECT_EQ(o.code, 1) << o.out;
+        EXPECT_TRUE(contains(o.out, c.says)) << o.out;
+    }
+}
+
 TEST(GoldenCheck, a_runner_that_refuses_the_script_or_complains_fails_the_check) {
     struct Case {
         const char* script;

@@ -6,6 +6,7 @@
 #include "frontends/headless/script.h"
 #include "game/game.h"
 #include "tests/capture_file.h"
+#include "values/string_store.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,21 @@ std::string run_golden(const std::string& name) {
 TEST(TwoGamesInOneProcess, each_run_gives_its_golden_transcript) {
     for (const char* name : {"starvation", "oxen", "starvation"})
         EXPECT_EQ(run_golden(name), read_file(golden_dir + "/" + name + ".expected")) << name;
+}
+
+// The strings alive at a game's end are its variables' and the store's own: as many after 13 script
+// lines as after 68, and after a game played again. The store is the runtime's own pool, so a
+// string nothing frees is seen only by counting.
+TEST(TwoGamesInOneProcess, every_game_ends_with_as_many_strings_alive_however_many_answers) {
+    uint64_t first = 0;
+    // The games played to the end prompt (the others stop mid-question, strings in hand).
+    for (const char* name : {"starvation", "doctor", "medicine", "wolves", "massacre", "oxen",
+                             "snake", "arrival_and_again"}) {
+        run_golden(name);
+        const uint64_t live = rts_live_count(rts_store());
+        if (first == 0) first = live;
+        EXPECT_EQ(live, first) << name;
+    }
 }
 
 } // namespace

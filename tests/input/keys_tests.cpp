@@ -5,6 +5,7 @@
 #include "base/platform_virtual.h"
 #include "errors/errors.h"
 #include "tests/flags_fixture.h"
+#include "tests/input/stretched_waits.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ class Keys : public VirtualWorld {
     static std::pair<int, int> head_pair() {
         KeyQueue& q = kbd_state().queue;
         const uint8_t head = q.bios[KeyQueue::head];
-        return {q.bios[head], q.bios[head + 1]};
+        return {q.slots[head], q.slots[head + 1]};
     }
     static void press(uint32_t code) {
         key_down(code);
@@ -425,6 +426,69 @@ TEST_F(Keys, a_key_wait_ends_when_a_key_is_queued_and_not_before) {
     kbd_wait_ms(100);
     EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(100))
         << "a wait without a key returned early";
+    platform_install(&vp);
+}
+
+// A wait for the player reads as a 10 ms poll would: on a virtual clock each wait with nothing
+// queued is exactly one poll long, however long the wait has lasted, and a key already queued
+// costs no time at all. The goldens and the game's time rules rest on this.
+TEST_F(Keys, a_wait_for_the_player_takes_a_poll_of_virtual_time_or_none_with_a_key) {
+    for (int empty_polls : {0, 1, kbd_polls_at_pace, 7, 5000}) {
+        const int64_t before = vp.now_ms;
+        kbd_wait_poll(empty_polls);
+        EXPECT_EQ(vp.now_ms - before, kbd_poll_ms) << "after " << empty_polls << " empty polls";
+    }
+    press('q');
+    const int64_t before = vp.now_ms;
+    kbd_wait_poll(0);
+    kbd_wait_poll(9);
+    EXPECT_EQ(vp.now_ms, before);
+    EXPECT_EQ(inkey(), "q");
+    // A pending error makes the wait end at once: it still lasts its poll, so that line input
+    // does not spin while nothing can be read.
+    err_state().pending = 5;
+    kbd_wait_poll(9);
+    EXPECT_EQ(vp.now_ms, before + kbd_poll_ms);
+    err_state().pending = 0;
+}
+
+// In real time the reads right after the wait begins come at the poll's pace and the rest wait
+// long; whichever the wait, a key from another thread or the stop ends it at once (the waits
+// here are stretched beyond the test's patience, so only the wake can end them in time).
+TEST_F(Keys, a_wait_for_the_player_sleeps_after_its_first_polls_and_a_key_or_the_stop_wakes_it) {
+    StretchedWaits real;
+    platform_install(&real);
+    const auto waits_begun = [&](size_t n) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (real.asked().size() < n && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+    };
+    size_t waits = 0;
+    for (int empty_polls : {0, kbd_polls_at_pace - 1, kbd_polls_at_pace, 40}) {
+        std::future<void> waited =
+            std::async(std::launch::async, [=] { kbd_wait_poll(empty_polls); });
+        waits_begun(++waits);
+        press('x');
+        EXPECT_EQ(waited.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+            << "a key did not end the wait after " << empty_polls << " empty polls";
+        waited.wait();
+        EXPECT_EQ(inkey(), "x");
+    }
+    const std::vector<int> asked = real.asked();
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_EQ(asked[0], kbd_poll_ms);
+    EXPECT_EQ(asked[1], kbd_poll_ms);
+    EXPECT_GE(asked[2], 50 * kbd_poll_ms) << "a prompt left alone still polls";
+    EXPECT_GE(asked[3], 50 * kbd_poll_ms);
+
+    std::future<void> stopped = std::async(std::launch::async, [] { kbd_wait_poll(40); });
+    waits_begun(5);
+    process_flags().stop = 1;
+    kbd_wake_waits();
+    EXPECT_EQ(stopped.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+        << "the stop did not end the wait";
+    stopped.wait();
+    process_flags().stop = 0;
     platform_install(&vp);
 }
 

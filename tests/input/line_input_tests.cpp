@@ -11,14 +11,19 @@
 #include "screen/display_watch.h"
 #include "screen/text_print.h"
 #include "screen/text_screen.h"
+#include "tests/bounded_wait.h"
 #include "tests/flags_fixture.h"
+#include "tests/input/stretched_waits.h"
+#include "values/string_store.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -100,6 +105,41 @@ class LineInput : public VirtualWorld {
     bool used_all_keys = false;
 };
 
+// Left alone, the line sleeps until a key comes instead of polling (its long waits are stretched
+// here beyond the test's patience): each key typed on another thread ends the wait at once.
+TEST_F(LineInput, a_line_left_alone_sleeps_until_the_next_key_ends_its_wait) {
+    StretchedWaits real(kbd_poll_ms + 1);
+    platform_install(&real);
+    const auto long_waits_begun = [&](size_t n) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (real.stretched() < n && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return real.stretched() >= n;
+    };
+    float value = 0;
+    vars[1] = {inp_type_single, &value};
+    inp_vars() = vars;
+    txt_print(rts_from_text("? "), 0);
+    {
+        BoundedThread reading([] { inp_read_line(1, 1); });
+        size_t waits = 0;
+        for (uint32_t code : {uint32_t{'4'}, uint32_t{'2'}, enter}) {
+            if (!long_waits_begun(++waits)) {
+                process_flags().stop = 1;
+                kbd_wake_waits();
+                ADD_FAILURE() << "the line never went to sleep before key " << waits;
+                break;
+            }
+            key_down(code);
+            key_up(code);
+        }
+        reading.join("the line's end");
+    }
+    platform_install(&vp);
+    EXPECT_EQ(value, 42.0f);
+    EXPECT_EQ(row_text(1), "? 42");
+}
+
 // A front end that draws cells hears of each echo before the routine waits for the next key, so
 // that the echo does not wait for the composer's cadence.
 TEST_F(LineInput, a_display_listener_hears_every_echo_before_the_routine_waits_again) {
@@ -179,6 +219,18 @@ TEST_F(LineInput, single_precision_keys_that_would_make_the_line_invalid_are_tak
         EXPECT_EQ(txt_write_page()->cursor_row, 2);
         EXPECT_EQ(txt_write_page()->cursor_col, 1);
     }
+}
+
+// The next game in the same process starts with no targets and no refused keys of the last.
+TEST_F(LineInput, a_runtime_reset_leaves_no_target_and_no_refused_key_behind) {
+    type_single("1x");
+    ASSERT_GT(inp_refused_keys(), 0u);
+    ASSERT_NE(inp_vars()[1].target, nullptr);
+    runtime_reset();
+    EXPECT_EQ(inp_refused_keys(), 0u);
+    EXPECT_EQ(inp_vars()[1].target, nullptr);
+    EXPECT_EQ(inp_vars()[1].type_code, 0u);
+    EXPECT_EQ(inp_line_kind(), LineKind::none);
 }
 
 TEST_F(LineInput, exponent_letter_d_is_typed_into_a_double_precision_target) {
@@ -445,6 +497,41 @@ TEST_F(LineInput, temporaries_do_not_grow_while_waiting) {
     // Many empty polls: the script runs out and the stop flag ends the wait.
     run(Script().text("1"));
     EXPECT_EQ(highest, level);
+}
+
+// Each line input gives back every string it made: the store's live count is the same before
+// and after, whatever was typed (the store is the runtime's own pool, so a string nothing frees
+// is seen only by counting).
+TEST_F(LineInput, leaves_as_many_strings_alive_as_it_found) {
+    struct Case {
+        const char* name;
+        Script keys;
+        bool text_target;
+    };
+    const Case cases[] = {
+        {"a number", Script().text("250").key(enter), false},
+        {"an empty line", Script().key(enter), false},
+        {"refused keys and backspace", Script().text("2x5").key(bs).key(bs).text("7").key(enter),
+         false},
+        {"text with a comma", Script().text("\"a,b\",c").key(enter), true},
+        {"a long line", Script().text(std::string(300, 'w')).key(enter), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        float number = 0;
+        RtString* text = rts_new(0, 0);
+        if (c.text_target)
+            vars[1] = {inp_type_string, text};
+        else
+            vars[1] = {inp_type_single, &number};
+        const uint32_t level = rts_temp_level();
+        const uint64_t before = rts_live_count(rts_store());
+        run(c.keys);
+        rts_release_temps(level);
+        EXPECT_TRUE(used_all_keys);
+        EXPECT_EQ(rts_live_count(rts_store()), before);
+    }
 }
 
 TEST_F(LineInput, stop_flag_ends_the_wait_at_once_without_restoring) {

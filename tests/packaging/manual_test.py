@@ -54,11 +54,13 @@ def help_options(program):
 
 
 class TagReader(html.parser.HTMLParser):
-    """The tags (<dt>) of each section (<h1>) of a page rendered as HTML."""
+    """The tags (<dt>) of each section (<h1>) of a page rendered as HTML, and each section's
+    whole text."""
 
     def __init__(self):
         super().__init__()
         self.sections = {}
+        self.texts = {}
         self.section = None
         self.text = None  # the heading's or the tag's text while inside one
 
@@ -70,6 +72,7 @@ class TagReader(html.parser.HTMLParser):
         if name == "h1":
             self.section = self.text.strip()
             self.sections[self.section] = []
+            self.texts[self.section] = ""
         elif name == "dt" and self.text is not None:
             self.sections[self.section].append(" ".join(self.text.split()))
         else:
@@ -79,16 +82,24 @@ class TagReader(html.parser.HTMLParser):
     def handle_data(self, data):
         if self.text is not None:
             self.text += data
+        elif self.section is not None:
+            self.texts[self.section] += data
 
 
-def page_options(page):
-    """{option: its tag as the page shows it}, from the tagged list of the page's OPTIONS
-    section, rendered by mandoc."""
+def render(page):
+    """The page rendered by mandoc, read into its sections."""
     out = run(["mandoc", "-T", "html", "-O", "fragment", page])
     if out.returncode != 0:
         sys.exit("FAILED: mandoc could not render %s: %s" % (page, out.stderr))
     reader = TagReader()
     reader.feed(out.stdout)
+    return reader
+
+
+def page_options(page):
+    """{option: its tag as the page shows it}, from the tagged list of the page's OPTIONS
+    section."""
+    reader = render(page)
     if "OPTIONS" not in reader.sections:
         sys.exit("FAILED: %s has no OPTIONS section" % page)
     options = {}
@@ -141,6 +152,11 @@ def check_options(program, page, completion):
         if not (line == tag or line.startswith(tag + " ")):
             problems.append("%s differs: the manual page %s shows %r, `%s --help` shows %r"
                             % (option, page_name, tag, name, line))
+    synopsis = render(page).texts.get("SYNOPSIS", "")
+    for option in sorted(o for o in helped if o.startswith("--")):
+        if not re.search(re.escape(option) + r"(?![\w-])", synopsis):
+            problems.append("%s is in `%s --help` but not in the SYNOPSIS of the manual page %s"
+                            % (option, name, page_name))
     for option in sorted(helped.keys() - offered):
         problems.append("%s is in `%s --help` but the bash completion %s does not offer it"
                         % (option, name, os.path.basename(completion)))

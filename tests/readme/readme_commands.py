@@ -45,6 +45,8 @@ PROGRAMS = ("cmake", "cpack", "apt", "sudo", "python3", "dpkg", "man", "road-of-
 ELSEWHERE = {
     "./test": None,  # this very run
     "scripts/make-deb.sh": "test",
+    "scripts/make-windows.sh": "tests/windows/wine_stage.sh",
+    "tests/windows/wine_stage.sh": "test",
     "apt install ./road-of-the-risen_*.deb": "tests/packaging/deb_test.py",
     "apt remove road-of-the-risen": "tests/packaging/deb_test.py",
     "dpkg -r": "tests/packaging/deb_test.py",
@@ -328,11 +330,23 @@ def check_icons(command):
             shutil.copytree(ROOT / part, Path(folder) / part)
         shutil.rmtree(Path(folder) / "packaging/icons")
         run(command, cwd=folder)
-        for made in sorted((Path(folder) / "packaging/icons").rglob("*.png")):
+        for made in sorted(p for p in (Path(folder) / "packaging/icons").rglob("*") if p.is_file()):
             kept = ROOT / made.relative_to(folder)
             if not kept.exists() or kept.read_bytes() != made.read_bytes():
                 raise Failure(f"`{command}` makes {made.relative_to(folder)} unlike the one "
                               f"checked in: run it and commit the icons")
+
+
+def check_fonts(command):
+    """The font script, run in a copy of the screen folder, makes the tables that are checked in."""
+    with tempfile.TemporaryDirectory() as folder:
+        shutil.copytree(ROOT / "screen", Path(folder) / "screen")
+        run(command, cwd=folder)
+        for made in sorted((Path(folder) / "screen").glob("font_*")):
+            kept = ROOT / made.relative_to(folder)
+            if not kept.exists() or kept.read_bytes() != made.read_bytes():
+                raise Failure(f"`{command}` makes {made.relative_to(folder)} unlike the one "
+                              f"checked in: run it and commit the tables")
 
 
 def check_measure_feel(command):
@@ -374,6 +388,7 @@ def checks(text):
             lambda c: check_headless(c, text),
         "scripts/make-screenshot.sh": check_screenshot,
         "packaging/make_icons.py": check_icons,
+        "screen/gen_fonts.py": check_fonts,
         "scripts/measure-feel.sh --quick": check_measure_feel,
     }
 

@@ -33,8 +33,8 @@ TEST(BoxHandOff, the_front_ends_answer_reaches_the_asker_and_a_key_that_answers_
     EXPECT_FALSE(hand_off.answer(BoxAnswer::yes)) << "no box to answer";
     std::atomic<int> posted{0};
     std::future<BoxAnswer> asked = ask_async(hand_off, BoxButtons::yes_no, &posted);
-    ASSERT_TRUE(shown(hand_off));
-    EXPECT_EQ(posted.load(), 1) << "the front end's thread is woken once the box is there";
+    // The front end's thread is woken once the box is there.
+    ASSERT_TRUE(wait_until([&] { return posted.load() == 1; }));
     BoxHandOff::Box box;
     ASSERT_TRUE(hand_off.showing(&box));
     EXPECT_EQ(box.caption, "Caption");

@@ -10,12 +10,21 @@
 #include "runtime/host.h"
 #include "runtime/runtime.h"
 #include "screen/display.h"
+#include "screen/display_watch.h"
+#include "screen/text_print.h"
 #include "sound/silent_audio.h"
+#include "sound/sound.h"
+#include "tests/bounded_wait.h"
 #include "tests/flags_fixture.h"
+#include "tests/input/stretched_waits.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -173,6 +182,126 @@ TEST_F(HostCycleTest, a_close_request_or_the_programs_end_stops_the_cycle_before
         DisplayFrame frame;
         EXPECT_FALSE(display_frame_take(frame));
     }
+}
+
+// What the program settles shows between cycles, for a front end that draws pixels, without
+// counting a frame: the blink keeps its phase and cadence. A front end that draws cells hears
+// the settling itself, and nothing is composed for it.
+TEST_F(HostCycleTest, composing_now_presents_the_settled_page_and_leaves_the_count) {
+    for (FrontEndDraws draws : {FrontEndDraws::cells, FrontEndDraws::pixels}) {
+        runtime_reset();
+        runtime->start(nullptr);
+        const bool pixels = draws == FrontEndDraws::pixels;
+        CountingFrontEnd front_end(draws);
+        HostCycle cycle(&front_end);
+        ASSERT_TRUE(cycle.step());
+        const int32_t composed = display_frame_newest();
+        txt_print(rts_from_text("7"), 0);
+        cycle.compose_now();
+        EXPECT_EQ(process_flags().frame_counter.load(), 1u);
+        EXPECT_EQ(front_end.presented, pixels ? 2 : 1);
+        EXPECT_EQ(display_frame_newest() != composed, pixels) << (pixels ? "pixels" : "cells");
+        // Nothing new: no frame, as at a compose turn.
+        const int32_t newest = display_frame_newest();
+        cycle.compose_now();
+        EXPECT_EQ(display_frame_newest(), newest);
+    }
+}
+
+// The host sleeps through cycles only while the program waits for the player with no sound to
+// feed, and never past the cycle whose frame shows the blink's other phase.
+TEST_F(HostCycleTest, idle_cycles_end_at_the_next_change_of_the_blink) {
+    runtime->start(nullptr);
+    const struct {
+        uint32_t counted;
+        bool after_compose_turn;
+        int idle;
+    } cases[] = {
+        {0, false, 0}, {1, false, 14}, {7, false, 2}, {7, true, 3},
+        {8, false, 0}, {8, true, 1},   {9, true, 15}, {15, true, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "counted " << c.counted
+                                        << (c.after_compose_turn ? " after a compose turn" : ""));
+        HostCycle cycle(nullptr);
+        if (c.after_compose_turn) {
+            ASSERT_TRUE(cycle.step());
+        }
+        process_flags().frame_counter = c.counted;
+        process_flags().player_wait = 0;
+        EXPECT_EQ(cycle.idle_cycles(), 0) << "the program is not waiting for the player";
+        process_flags().player_wait = 1;
+        EXPECT_EQ(cycle.idle_cycles(), c.idle);
+        // Counting the idle cycles one by one comes to the cycle that shows the other phase.
+        const bool phase = ((c.counted - 1) & 8) != 0; // the frame shown now
+        uint32_t counted = c.counted;
+        bool compose_turn = c.after_compose_turn;
+        for (int i = 0; i < c.idle; ++i) {
+            compose_turn = !compose_turn;
+            if (compose_turn) {
+                EXPECT_EQ((counted++ & 8) != 0, phase) << "idle cycle " << i;
+            }
+        }
+        EXPECT_FALSE(compose_turn) << "the next cycle composes";
+        EXPECT_NE((counted & 8) != 0, phase) << "the next cycle shows the other phase";
+        process_flags().player_wait = 0;
+    }
+}
+
+// A tone waiting to be fed keeps the host at its cadence.
+TEST_F(HostCycleTest, sound_to_feed_keeps_the_host_awake) {
+    runtime->start(nullptr);
+    process_flags().frame_counter = 1;
+    process_flags().player_wait = 1;
+    HostCycle cycle(nullptr);
+    EXPECT_GT(cycle.idle_cycles(), 0);
+    snd_tone(440, 0.5);
+    EXPECT_FALSE(snd_stream_quiet());
+    EXPECT_EQ(cycle.idle_cycles(), 0);
+    process_flags().player_wait = 0;
+}
+
+// The real host thread with its waits stretched beyond the test's patience and a clock that
+// stands still, so that no cycle ever comes: what the program settles is composed at once, and
+// a close request wakes the host to shut down.
+TEST_F(HostCycleTest, the_host_composes_a_settled_page_at_once_and_wakes_for_a_close) {
+    class RealWaits : public StretchedWaits {
+      public:
+        int64_t clock_ms() override { return 0; }
+        [[noreturn]] void exit_process(int code) override { throw ProcessExit{code}; }
+    };
+    runtime->start(nullptr);
+    RealWaits real;
+    platform_install(&real);
+    // No program thread: the shutdown need not wait for it.
+    process_flags().threads_finished = 1;
+    std::optional<int> code;
+    {
+        BoundedThread host([&] {
+            try {
+                host_loop();
+            } catch (const ProcessExit& e) {
+                code = e.code;
+            }
+        });
+        const auto within = [](const std::function<bool()>& happened) {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!happened() && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return happened();
+        };
+        EXPECT_TRUE(within([&] { return !real.asked().empty(); })) << "the host never waited";
+        EXPECT_EQ(display_frame_newest(), 0);
+        txt_print(rts_from_text("7"), 0);
+        display_settled();
+        EXPECT_TRUE(within([] { return display_frame_newest() != 0; }))
+            << "the settled page was not composed";
+        EXPECT_EQ(process_flags().frame_counter.load(), 0u) << "a cycle ran";
+        front_end_request_close();
+        host.join("the host's shutdown after the close request");
+    }
+    platform_install(&vp);
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace

@@ -106,6 +106,10 @@ TEST_F(NumberText, single_precision_examples) {
         {FLT_MIN, " 1.175494E-38"},
         {-FLT_MAX, "-3.402823E+38"},
         {std::numeric_limits<float>::denorm_min(), " 1.401298E-45"},
+        // A single never reaches a three-digit exponent: 1e99 and 1e-99 are beyond its range.
+        {static_cast<float>(1e99), " INF"},
+        {static_cast<float>(-1e99), "-INF"},
+        {static_cast<float>(1e-99), " 0"},
         {100.0f, " 100"},
         {1e6f, " 1000000"},
         {0.1f, " .1"},
@@ -126,6 +130,11 @@ TEST_F(NumberText, double_precision_examples) {
         {0.1 + 0.2, " .3"},
         {0.1 + 0.7, " .8"},
         {1e16, " 1D+16"},
+        // Two exponent digits up to 99 either way, three beyond.
+        {1e99, " 1D+99"},
+        {-1e99, "-1D+99"},
+        {1e-99, " 1D-99"},
+        {1.5e-99, " 1.5D-99"},
         {1e100, " 1D+100"},
         {1e-100, " 1D-100"},
         {1.0 - std::ldexp(1.0, -53), " 1"},

@@ -61,85 +61,108 @@ class SoundThroughOpenAl : public ::testing::Test {
         return stat(path.c_str(), &st) == 0 ? st.st_size : 0;
     }
 
+    // Plays the fanfare in real time by a program thread and a host thread as the game does,
+    // until the stream runs dry and half a second more is recorded, closes the device and reads
+    // the recording: its left channel into left, where the fanfare starts into origin, and what
+    // was queued into expected (starts: where each tone begins in it).
+    void record_fanfare() {
+        snd_init();
+        std::atomic<bool> all_written{false}, played_out{false}, host_stop{false};
+        std::thread host([&] {
+            while (!host_stop) {
+                host_sleep(15);
+                host_sleep(1);
+                snd_stream_service();
+                SoundStream* s = snd_stream(snd_system().tone_stream.load());
+                if (all_written && s && s->queue_read == s->queue_write && s->block_fill == 0 &&
+                    !snd_device().source_playing(s->source))
+                    played_out = true;
+            }
+        });
+        for (const Tone& t : fanfare)
+            snd_tone(t.frequency, t.ticks);
+        all_written = true;
+
+        using namespace std::chrono;
+        const auto limit = steady_clock::now() + seconds(20);
+        while (!played_out && steady_clock::now() < limit)
+            host_sleep(10);
+        host_stop = true;
+        host.join();
+        ASSERT_TRUE(played_out) << "the stream never ran dry";
+
+        for (const Tone& t : fanfare) {
+            starts.push_back(expected.size());
+            const auto tone = queued_tone(t.frequency, t.ticks);
+            expected.insert(expected.end(), tone.begin(), tone.end());
+        }
+        padded = (expected.size() + 4095) / 4096 * 4096;
+        // The backend records from when the device opens, a little before the first block, and
+        // silence must follow the last one.
+        const off_t wanted = static_cast<off_t>((padded + 22050) * 4);
+        while (file_size(wave) < wanted && steady_clock::now() < limit)
+            host_sleep(10);
+        snd_close();
+
+        Recording rec;
+        ASSERT_TRUE(read_wave(wave, rec)) << wave;
+        ASSERT_EQ(rec.channels, 2);
+        ASSERT_EQ(rec.rate, 44100);
+        ASSERT_EQ(rec.bits, 16);
+        for (size_t i = 0; i + 1 < rec.samples.size(); i += 2) {
+            ASSERT_EQ(rec.samples[i], rec.samples[i + 1]) << "frame " << i / 2;
+            left.push_back(rec.samples[i]);
+        }
+        // Each tone starts on a zero: the fanfare begins one before the first sound.
+        size_t first = 0;
+        while (first < left.size() && left[first] == 0)
+            ++first;
+        ASSERT_LT(first, left.size()) << "nothing was heard";
+        origin = first - 1;
+    }
+
+    size_t last_sound() const {
+        size_t last = left.size() - 1;
+        while (left[last] == 0)
+            --last;
+        return last;
+    }
+
+    // The threads have met the device by then, which is what that build checks; at its pace,
+    // on a busy machine, the stream may run dry between blocks, so gaps prove nothing there.
+    void skip_gaps_under_thread_sanitizer() {
+#if defined(__SANITIZE_THREAD__)
+        GTEST_SKIP() << "gaps are not measured under ThreadSanitizer";
+#endif
+    }
+
     std::string dir, wave, conf;
     std::optional<Runtime> runtime; // made once the wave driver is set up
+    std::vector<int16_t> left, expected;
+    std::vector<size_t> starts;
+    size_t origin = 0, padded = 0;
 };
 
-TEST_F(SoundThroughOpenAl, the_fanfare_is_recorded_in_order_at_its_pitches_without_gaps) {
-    snd_init();
-
-    std::atomic<bool> all_written{false}, played_out{false}, host_stop{false};
-    std::thread host([&] {
-        while (!host_stop) {
-            host_sleep(15);
-            host_sleep(1);
-            snd_stream_service();
-            SoundStream* s = snd_stream(snd_system().tone_stream.load());
-            if (all_written && s && s->queue_read == s->queue_write && s->block_fill == 0 &&
-                !snd_device().source_playing(s->source))
-                played_out = true;
-        }
-    });
-    for (const Tone& t : fanfare)
-        snd_tone(t.frequency, t.ticks);
-    all_written = true;
-
-    using namespace std::chrono;
-    const auto limit = steady_clock::now() + seconds(20);
-    while (!played_out && steady_clock::now() < limit)
-        host_sleep(10);
-    host_stop = true;
-    host.join();
-    ASSERT_TRUE(played_out) << "the stream never ran dry";
-
-    std::vector<int16_t> expected;
-    std::vector<size_t> starts;
-    for (const Tone& t : fanfare) {
-        starts.push_back(expected.size());
-        const auto tone = queued_tone(t.frequency, t.ticks);
-        expected.insert(expected.end(), tone.begin(), tone.end());
-    }
-    const size_t padded = (expected.size() + 4095) / 4096 * 4096;
-    // Let the backend record half a second beyond the fanfare: it starts recording when the
-    // device opens, a little before the first block, and silence must follow the last one.
-    const off_t wanted = static_cast<off_t>((padded + 22050) * 4);
-    while (file_size(wave) < wanted && steady_clock::now() < limit)
-        host_sleep(10);
-    snd_close();
-
-    Recording rec;
-    ASSERT_TRUE(read_wave(wave, rec)) << wave;
-    ASSERT_EQ(rec.channels, 2);
-    ASSERT_EQ(rec.rate, 44100);
-    ASSERT_EQ(rec.bits, 16);
-    std::vector<int16_t> left;
-    for (size_t i = 0; i + 1 < rec.samples.size(); i += 2) {
-        ASSERT_EQ(rec.samples[i], rec.samples[i + 1]) << "frame " << i / 2;
-        left.push_back(rec.samples[i]);
-    }
-
-    // The tones begin where the recording first leaves silence (each starts on a zero).
-    size_t first = 0;
-    while (first < left.size() && left[first] == 0)
-        ++first;
-    ASSERT_LT(first, left.size()) << "nothing was heard";
-    const size_t origin = first - 1;
+// The stream runs dry once the fanfare is through, and the recording holds all of it.
+TEST_F(SoundThroughOpenAl, the_fanfare_plays_out_and_is_recorded_in_both_channels_alike) {
+    record_fanfare();
+    if (HasFatalFailure()) return;
     std::printf("recorded %zu frames; the fanfare starts at frame %zu\n", left.size(), origin);
+    EXPECT_GE(left.size(), origin + padded);
+}
 
-#if defined(__SANITIZE_THREAD__)
-    // The threads have met the device by now, which is what this build checks; at its pace,
-    // on a busy machine, the stream may run dry between blocks, so gaps prove nothing here.
-    GTEST_SKIP() << "gaps are not measured under ThreadSanitizer";
-#endif
+TEST_F(SoundThroughOpenAl, the_tones_come_in_order_at_their_pitches_and_lengths) {
+    record_fanfare();
+    if (HasFatalFailure()) return;
+    skip_gaps_under_thread_sanitizer();
+    if (IsSkipped()) return;
     const std::vector<ToneSegment> found = tone_segments(left);
     ASSERT_EQ(found.size(), fanfare.size());
-    size_t last_sound = left.size() - 1;
-    while (left[last_sound] == 0)
-        --last_sound;
+    const size_t last = last_sound();
     for (size_t k = 0; k < fanfare.size(); ++k) {
         // A tone lasts until the next one rises out of zero; the last until the silence.
         const double end =
-            k + 1 < found.size() ? found[k + 1].start : static_cast<double>(last_sound + 1);
+            k + 1 < found.size() ? found[k + 1].start : static_cast<double>(last + 1);
         const double length = end - found[k].start;
         const double nominal = fanfare[k].ticks / 18.2 * 44100;
         std::printf("tone %zu: %.3f Hz (wanted %.2f), %.0f frames (nominal %.0f)\n", k + 1,
@@ -150,20 +173,32 @@ TEST_F(SoundThroughOpenAl, the_fanfare_is_recorded_in_order_at_its_pitches_witho
                     1.0)
             << "tone " << k + 1 << " starts where the one before it ends";
     }
+}
 
-    // No gap anywhere inside the fanfare: zeros only where the wave passes through zero.
+TEST_F(SoundThroughOpenAl, no_gap_inside_the_fanfare_and_silence_after_it) {
+    record_fanfare();
+    if (HasFatalFailure()) return;
+    skip_gaps_under_thread_sanitizer();
+    if (IsSkipped()) return;
+    // Zeros only where the wave passes through zero.
+    const size_t last = last_sound();
     size_t longest_zero_run = 0;
-    for (size_t i = first, run = 0; i <= last_sound; ++i) {
+    for (size_t i = origin + 1, run = 0; i <= last; ++i) {
         run = left[i] == 0 ? run + 1 : 0;
         longest_zero_run = std::max(longest_zero_run, run);
     }
     EXPECT_LE(longest_zero_run, 2u);
     // Silence after, to the end of the recording.
-    EXPECT_GE(left.size() - last_sound - 1, 4410u);
+    EXPECT_GE(left.size() - last - 1, 4410u);
     std::printf("longest run of zeros inside: %zu frames; silence after: %zu frames\n",
-                longest_zero_run, left.size() - last_sound - 1);
+                longest_zero_run, left.size() - last - 1);
+}
 
-    // Sample for sample it is what was queued, give or take the mixer's rounding (one step).
+// With int16 samples and no dither, what was queued, give or take the mixer's rounding (one
+// step).
+TEST_F(SoundThroughOpenAl, each_sample_is_what_was_queued_but_for_the_mixers_rounding) {
+    record_fanfare();
+    if (HasFatalFailure()) return;
     ASSERT_GE(left.size(), origin + padded);
     int worst = 0, differing = 0;
     for (size_t i = 0; i < expected.size(); ++i) {

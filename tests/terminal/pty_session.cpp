@@ -52,7 +52,22 @@ PtySession::PtySession(const std::vector<std::string>& argv, const Options& opti
     std::vector<std::string> command = argv;
     if (shell_) command = {"/bin/bash", "--norc", "--noprofile", "--noediting", "-i"};
 
-    child_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (options.controlling) {
+        child_ = forkpty(&master_, nullptr, nullptr, &size);
+    } else {
+        int slave = -1;
+        child_ = openpty(&master_, &slave, nullptr, nullptr, &size) == 0 ? fork() : -1;
+        if (child_ == 0) {
+            // A session of its own whose terminal the slave is not: it was open before.
+            setsid();
+            for (int fd = 0; fd < 3; ++fd)
+                dup2(slave, fd);
+            close(slave);
+            close(master_);
+        } else if (slave >= 0) {
+            close(slave);
+        }
+    }
     if (child_ == 0) {
         std::vector<char*> args, env;
         for (std::string& a : command)
@@ -130,6 +145,11 @@ void PtySession::type(const std::string& bytes) {
             read_some(10);
         }
     }
+}
+
+void PtySession::hang_up() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
 }
 
 termios PtySession::settings() {

@@ -22,6 +22,9 @@ class PtySession {
         int rows = 25, columns = 80;
         // Under "bash -i" (job control, no line editing): command is typed at its prompt.
         bool shell = false;
+        // False: the terminal is not the program's controlling terminal, so that a hang-up
+        // reaches it only through its reads (no SIGHUP).
+        bool controlling = true;
     };
     // Starts argv directly, or under the shell as a typed command line.
     PtySession(const std::vector<std::string>& argv, const Options& options);
@@ -36,6 +39,9 @@ class PtySession {
     // Reads whatever comes within ms.
     void read_for(int ms);
     void type(const std::string& bytes);
+    // Closes this side of the terminal, as an emulator that goes away does: the program's reads
+    // find the terminal gone. Nothing is read or typed afterwards.
+    void hang_up();
 
     // The terminal's settings as the slave side has them now.
     termios settings();

@@ -18,6 +18,16 @@ void pause_ms(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// Whether done holds within limit_ms of real time, looked at every 20 ms.
+template <typename Done> bool until(int limit_ms, Done done) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= give_up) return false;
+        pause_ms(20);
+    }
+    return true;
+}
+
 bool run(const std::string& command, std::string* output) {
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return false;
@@ -33,17 +43,14 @@ bool run(const std::string& command, std::string* output) {
 // Whether the process has ended (or is only a zombie left for its new parent to reap) within
 // limit_ms: not our child, so it is watched from the outside.
 bool gone_within(int pid, int limit_ms) {
-    for (int waited = 0;; waited += 20) {
+    return until(limit_ms, [&] {
         std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
         std::string line;
         if (!std::getline(stat, line)) return true;
         const size_t name_end = line.rfind(')');
-        if (name_end == std::string::npos || name_end + 2 >= line.size() ||
-            line[name_end + 2] == 'Z')
-            return true;
-        if (waited >= limit_ms) return false;
-        pause_ms(20);
-    }
+        return name_end == std::string::npos || name_end + 2 >= line.size() ||
+               line[name_end + 2] == 'Z';
+    });
 }
 
 } // namespace
@@ -88,9 +95,7 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& term, in
     if (started_ && tmux("display-message -p '#{pane_pid}'", &pane))
         shell_pid_ = std::atoi(pane.c_str());
     // The shell is ready once it has written the settings.
-    for (int waited = 0; started_ && !fs::exists(folder_ + "/before") && waited < patience_ms;
-         waited += 20)
-        pause_ms(20);
+    if (started_) until(patience_ms, [&] { return fs::exists(folder_ + "/before"); });
 }
 
 TmuxSession::~TmuxSession() {
@@ -202,11 +207,8 @@ int TmuxSession::program_pid() {
 }
 
 std::optional<int> TmuxSession::wait_exit(int limit_ms) {
-    for (int waited = 0; waited < limit_ms; waited += 20) {
-        if (fs::exists(folder_ + "/exit")) return std::atoi(read_file("exit").c_str());
-        pause_ms(20);
-    }
-    return std::nullopt;
+    if (!until(limit_ms, [&] { return fs::exists(folder_ + "/exit"); })) return std::nullopt;
+    return std::atoi(read_file("exit").c_str());
 }
 
 std::string TmuxSession::settings_before() {

@@ -449,8 +449,22 @@ TEST(WindowScale, auto_picks_the_largest_whole_scale_that_fits_85_percent_of_the
     const struct {
         int width, height, scale;
     } screens[] = {
-        {1920, 1080, 2}, {2560, 1440, 3}, {1366, 768, 1},  {3840, 2160, 4}, {5120, 2880, 4},
-        {1280, 1024, 1}, {1600, 900, 1},  {2560, 1080, 2}, {800, 600, 1},   {0, 0, 1},
+        {1920, 1080, 2},
+        {2560, 1440, 3},
+        {1366, 768, 1},
+        {3840, 2160, 4},
+        {5120, 2880, 4},
+        {1280, 1024, 1},
+        {1600, 900, 1},
+        {2560, 1080, 2},
+        {800, 600, 1},
+        {0, 0, 1},
+        // Either side of the 85 % edge: 4x with its frame is 2568 x 1620.
+        {3200, 1800, 3},
+        {4000, 1906, 4},
+        {4000, 1905, 3},
+        {3022, 2400, 4},
+        {3021, 2400, 3},
     };
     for (const auto& s : screens)
         EXPECT_EQ(window_auto_scale(s.width, s.height), s.scale) << s.width << "x" << s.height;

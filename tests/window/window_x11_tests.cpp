@@ -12,6 +12,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -167,6 +168,28 @@ TEST_F(KeyWatcherOnX, keyboard_state_follows_the_watcher_s_xkb_events) {
     EXPECT_TRUE(eventually([&] { return x11_keyboard_state().num_lock_on != num; }));
     tap(XK_Num_Lock);
     EXPECT_TRUE(eventually([&] { return x11_keyboard_state().num_lock_on == num; }));
+}
+
+// The host thread asks about the keyboard while the window thread starts the watcher: what it
+// reads once the keyboard is known (the Alt keys' modifier bits among it) was set before.
+TEST_F(KeyWatcherOnX, the_keyboard_becomes_known_to_a_thread_already_asking) {
+    key_watcher_stop();
+    std::atomic<bool> known{false};
+    std::thread host([&] {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        unsigned indicators = 0;
+        bool shift = false, ctrl = false, alt = true;
+        while (std::chrono::steady_clock::now() < limit) {
+            if (key_watch_keyboard(indicators, shift, ctrl, alt)) {
+                known = !alt && !shift && !ctrl;
+                return;
+            }
+            std::this_thread::yield();
+        }
+    });
+    ASSERT_TRUE(key_watcher_start(window));
+    host.join();
+    EXPECT_TRUE(known);
 }
 
 // "Caps Lock as Ctrl" and the like: a second key bound to Control. Held, it is a held Ctrl,

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows programs under wine: cross-builds the project with its tests (mingw-w64) in
 # BUILD_DIR, boots a wine prefix of its own beside it, and runs the cross build's tests there
-# (the unit tests, every golden game, the Windows front ends'). Usage: wine_stage.sh BUILD_DIR
+# (the unit tests, every golden game, the Windows front ends'); then makes the release with
+# scripts/make-windows.sh and installs and removes it there. Usage: wine_stage.sh BUILD_DIR
 # [CTEST ARGUMENTS...]. Exits non-zero on any failure.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
@@ -31,7 +32,13 @@ if ! wine cmd /c exit >"$build.boot.log" 2>&1; then
 fi
 wineserver -p
 status=0
-(cd "$build" && ctest --output-on-failure -j"$(nproc)" "$@") || status=1
+(cd "$build" && ctest --output-on-failure -j"$(nproc)" -LE windows-package "$@") || status=1
+# The release as a player makes it, unpacked, installed and removed in the same prefix.
+if scripts/make-windows.sh >"$build.release.log" 2>&1; then
+    (cd "$build" && ctest --output-on-failure -L windows-package "$@") || status=1
+else
+    tail -40 "$build.release.log"; status=1
+fi
 wineserver -k
 wineserver -w
 exit $status

@@ -22,6 +22,15 @@ void e2e_pause_ms(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+bool e2e_wait_until(int limit_ms, const std::function<bool()>& done) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= give_up) return false;
+        e2e_pause_ms(20);
+    }
+    return true;
+}
+
 GameProcess::GameProcess(const std::string& program, const std::string& display,
                          const GameLaunch& launch) {
     // A file, not a pipe: nobody reads while the program runs, and a full pipe would stop it.
@@ -139,7 +148,7 @@ GameWindow::~GameWindow() {
 
 bool GameWindow::find(int timeout_ms, const std::string& title) {
     if (!d_) return false;
-    for (int waited = 0; waited <= timeout_ms; waited += 20) {
+    return e2e_wait_until(timeout_ms, [&] {
         Window root, parent, *children = nullptr;
         unsigned count = 0;
         if (XQueryTree(d_, DefaultRootWindow(d_), &root, &parent, &children, &count)) {
@@ -152,22 +161,19 @@ bool GameWindow::find(int timeout_ms, const std::string& title) {
             }
             if (children) XFree(children);
         }
-        if (window_) return true;
-        e2e_pause_ms(20);
-    }
-    return false;
+        return window_ != 0;
+    });
 }
 
 void GameWindow::place() {
     XMoveWindow(d_, window_, 0, 0);
     XSync(d_, False);
-    for (int i = 0; i < 200; ++i) {
+    // At most two seconds for the move to show; the focus is given either way.
+    e2e_wait_until(2000, [&] {
         XWindowAttributes a;
-        if (XGetWindowAttributes(d_, window_, &a) && a.x == 0 && a.y == 0 &&
-            a.map_state == IsViewable)
-            break;
-        e2e_pause_ms(10);
-    }
+        return XGetWindowAttributes(d_, window_, &a) && a.x == 0 && a.y == 0 &&
+               a.map_state == IsViewable;
+    });
     XSetInputFocus(d_, window_, RevertToPointerRoot, CurrentTime);
     XSync(d_, False);
 }

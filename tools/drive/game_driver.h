@@ -128,3 +128,6 @@ class GameWindow {
 
 // Sleeps ms milliseconds of real time.
 void e2e_pause_ms(int ms);
+// Whether done holds within limit_ms of real time, looked at every 20 ms: the limit is the
+// clock's, however long each look takes on a busy machine.
+bool e2e_wait_until(int limit_ms, const std::function<bool()>& done);

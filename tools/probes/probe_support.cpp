@@ -87,10 +87,7 @@ PromptSession::PromptSession(const std::string& display) : display_(display) {
 
 bool wait_for_window(GameWindow& window, std::pair<int, int> size, int timeout_ms) {
     if (!window.find(timeout_ms)) return false;
-    for (int waited = 0; window.client_size() != size; waited += 20) {
-        if (waited > timeout_ms) return false;
-        e2e_pause_ms(20);
-    }
+    if (!e2e_wait_until(timeout_ms, [&] { return window.client_size() == size; })) return false;
     window.place();
     return true;
 }

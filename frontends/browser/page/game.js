@@ -163,6 +163,7 @@
       context.putImageData(image, 0, 0, x, y, w, h);
     }
     window.risenPictures = (window.risenPictures || 0) + 1;
+    if (window.risenTextPicture) window.risenTextPicture();
     if (window.risenOnPicture) window.risenOnPicture();
   }
 

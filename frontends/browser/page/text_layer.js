@@ -56,6 +56,9 @@
       boxButtons.append(button);
     });
     box.hidden = false;
+    // Over the picture's own box, in the middle of the picture.
+    const picture = document.getElementById('screen').getBoundingClientRect();
+    box.style.top = Math.max(0, (picture.top + picture.bottom - box.offsetHeight) / 2) + 'px';
     boxOpen = true;
     document.body.classList.add('box-open');
     boxButtons.firstElementChild.focus();
@@ -80,6 +83,7 @@
     const question = Module.UTF8ToString(Module._browser_question()).trim();
     field.setAttribute('aria-label', question || 'The game\u2019s keys');
     if (window.risenKeyboardFor) risenKeyboardFor(Module._browser_waits_for());
+    updateEcho();
     const open = window.risenBoxText ? risenBoxText() : '';
     if (open && !boxOpen) showBox(open);
     else if (!open && boxOpen) hideBox();
@@ -88,28 +92,31 @@
   // The end: the note (a status region) says it; the focus goes on to play again.
   window.risenEnded = function (again) {
     if (boxOpen) hideBox();
+    document.getElementById('end-game').hidden = true;
     field.setAttribute('aria-label', 'The game has ended');
     if (again) again.focus();
   };
 
-  // The text view: the feed shown large, the question last, what is typed under it.
-  let echoTimer = 0;
+  // The text view: the feed shown large, the question last, the answer being typed in the
+  // field under it (the cursor's row past the question, read at each new picture).
+  let textView = false;
   function updateEcho() {
-    if (!window.Module || !Module._browser_cursor_row) return;
-    try {
-      echo.textContent = Module.UTF8ToString(Module._browser_cursor_row());
-    } catch (e) {
-      clearInterval(echoTimer);
-    }
+    if (!textView || !window.Module || !Module._browser_cursor_row) return;
+    const row = Module.UTF8ToString(Module._browser_cursor_row());
+    const last = feed.lastElementChild;
+    const question = last && last.dataset.open === '1' ? last.textContent.trimEnd() : null;
+    echo.textContent = question !== null && row.startsWith(question)
+        ? row.slice(question.length).trim() : '';
   }
+  window.risenTextPicture = updateEcho;
   function setTextView(on) {
+    textView = on;
     document.body.classList.toggle('text-view', on);
     toggle.setAttribute('aria-pressed', on ? 'true' : 'false');
     toggle.textContent = on ? 'Picture' : 'Text view';
-    clearInterval(echoTimer);
-    echoTimer = on ? setInterval(updateEcho, 200) : 0;
-    feed.scrollTop = feed.scrollHeight;
     if (window.risenFit) risenFit();
+    updateEcho();
+    feed.scrollTop = feed.scrollHeight;
     if (window.risenFocusKeys) risenFocusKeys();
   }
   toggle.addEventListener('click', function () {

@@ -79,7 +79,7 @@
   // The touch keys, shown where there is a touch screen.
   const keysOf = {
     enter: ['Enter', 'Enter'], backspace: ['Backspace', 'Backspace'], escape: ['Escape', 'Escape'],
-    pause: ['Pause', 'Pause'], 'break': ['Pause', 'Cancel'], y: ['KeyY', 'y'], n: ['KeyN', 'n'],
+    pause: ['Pause', 'Pause'], y: ['KeyY', 'y'], n: ['KeyN', 'n'],
   };
   touchKeys.addEventListener('click', function (e) {
     const button = e.target.closest('button[data-key]');
@@ -89,7 +89,9 @@
     focusField();
   });
   // Pressed without taking the focus from the field, so the on-screen keyboard stays open.
-  touchKeys.addEventListener('pointerdown', function (e) { e.preventDefault(); });
+  [touchKeys, document.getElementById('end-game')].forEach(function (keys) {
+    keys.addEventListener('pointerdown', function (e) { e.preventDefault(); });
+  });
   const touch = navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches;
   document.body.classList.toggle('touch', touch);
   touchKeys.hidden = !touch;
