@@ -68,8 +68,8 @@ void print_help(FILE* out) {
                "  --version      show the version and exit\n"
                "\n"
 #ifdef _WIN32
-               "Without --terminal the game opens a window; --terminal plays in the console it\n"
-               "was started from, or in a console window of its own.\n",
+               "Without --terminal the game opens a window; --terminal plays in a console window\n"
+               "of its own.\n",
 #else
                "Without --window, --terminal or --plain the game opens a window when a graphical\n"
                "display answers, and otherwise plays in the terminal it was started from. Options\n"

@@ -28,8 +28,8 @@ LRESULT CALLBACK box_filter(int code, WPARAM wparam, LPARAM lparam) {
     const bool press = message->message == WM_KEYDOWN || message->message == WM_SYSKEYDOWN;
     if (code != MSGF_DIALOGBOX || !press) return CallNextHookEx(nullptr, code, wparam, lparam);
     const uint32_t key = win32_box_key(static_cast<unsigned>(message->wParam));
-    const BoxAnswer answer =
-        key == key_break ? box_ending_answer(open_buttons) : box_answer_for_key(key, open_buttons);
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    const BoxAnswer answer = box_answer_for_press(key, ctrl, open_buttons);
     if (answer != BoxAnswer::failed) {
         EndDialog(GetAncestor(message->hwnd, GA_ROOT), button_of(answer));
     }
@@ -45,6 +45,8 @@ uint32_t win32_box_key(unsigned virtual_key) {
     case VK_ESCAPE: return key_escape;
     case VK_SPACE: return ' ';
     case VK_CANCEL: return key_break;
+    case VK_PAUSE: return key_pause;
+    case VK_SCROLL: return key_scroll_lock;
     default:
         if (virtual_key >= 'A' && virtual_key <= 'Z') return virtual_key;
         return 0;

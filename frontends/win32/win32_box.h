@@ -14,6 +14,6 @@ struct HWND__;
 BoxAnswer win32_message_box(HWND__* owner, const std::string& caption, const std::string& text,
                             BoxButtons buttons);
 
-// The key code a key press means to a box (Enter, Escape, Space, the letters, Break), by its
-// virtual-key code; 0 for the others.
+// The key code a key press means to a box (Enter, Escape, Space, the letters, Break, and Pause
+// and Scroll Lock, which are Break with Ctrl), by its virtual-key code; 0 for the others.
 uint32_t win32_box_key(unsigned virtual_key);

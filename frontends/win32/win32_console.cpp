@@ -47,13 +47,15 @@ void win32_attach_parent_console() {
     if (nowhere(STD_ERROR_HANDLE) || _get_osfhandle(2) < 0) std::freopen("CONOUT$", "w", stderr);
 }
 
-// The console the game was started in; a program started without one (the window's program
-// from a desktop) opens one of its own.
+// The console the program was given as its standard streams (a console program's), or else one
+// of its own: a window program started from a console shares it with the shell that started it,
+// which does not wait for a window program and would read the same keys.
 bool Win32ConsoleFrontEnd::take_console() {
     input_ = GetStdHandle(STD_INPUT_HANDLE);
     output_ = GetStdHandle(STD_OUTPUT_HANDLE);
     if (is_console(input_) && is_console(output_)) return true;
-    if (GetConsoleWindow() == nullptr && !AttachConsole(ATTACH_PARENT_PROCESS)) AllocConsole();
+    FreeConsole();
+    AllocConsole();
     input_ = open_console(L"CONIN$");
     output_ = open_console(L"CONOUT$");
     return is_console(input_) && is_console(output_);
@@ -181,10 +183,7 @@ void Win32ConsoleFrontEnd::press(uint32_t code, KeyModifiers modifiers) {
         std::lock_guard<std::mutex> hold(box_lock_);
         if (box_ != nullptr) {
             if (!box_->answer) {
-                // Break ends the game, even from a box that holds the program.
-                const BoxAnswer answer = code == key_break
-                                             ? box_ending_answer(box_->buttons)
-                                             : box_answer_for_key(code, box_->buttons);
+                const BoxAnswer answer = box_answer_for_press(code, modifiers.ctrl, box_->buttons);
                 if (answer != BoxAnswer::failed) {
                     box_->answer = answer;
                     box_answered_.notify_all();

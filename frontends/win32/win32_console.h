@@ -54,7 +54,6 @@ class Win32ConsoleFrontEnd : public FrontEnd {
     void take_keys();
     void press(uint32_t code, KeyModifiers modifiers);
     void draw();
-    void answer_box(uint32_t code, bool ctrl);
 
     void* input_ = nullptr;
     void* output_ = nullptr;

@@ -11,7 +11,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -254,10 +253,9 @@ void Win32WindowFrontEnd::key_released(unsigned virtual_key, LPARAM lparam) {
 }
 
 void Win32WindowFrontEnd::release_all_keys() {
-    for (uint32_t& code : pressed_) {
-        if (code != 0) key_up(code);
+    for (uint32_t& code : pressed_)
         code = 0;
-    }
+    kbd_release_all();
 }
 
 void Win32WindowFrontEnd::note_lock_keys() {

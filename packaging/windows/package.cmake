@@ -31,6 +31,7 @@ set(CPACK_NSIS_MUI_UNIICON ${icon})
 set(CPACK_NSIS_INSTALLED_ICON_NAME road-of-the-risen.exe)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_MODIFY_PATH OFF)
+set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
 # A 64-bit installer (Debian's NSIS has the amd64 stubs), in Unicode: it installs 64-bit
 # programs into the 64-bit Program Files and needs no 32-bit Windows layer.
 set(CPACK_NSIS_DEFINES "Target amd64-unicode")

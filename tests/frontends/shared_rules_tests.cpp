@@ -1,53 +1,61 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The rules every front end shares, written once in the core, run against each front end that
-// has them through its own streams: the stand-in program's error box answered with a key (the
-// hand-off back to the program thread), Break in the box, and no one left to answer it. Each
-// front end comes in through a Player that types and reads the way a player there would.
+// The box rules every front end shares, written once in the core, run against each front end
+// that has them through its own streams and keys (the page's run in its own suite, in
+// chromium): the stand-in program's error box answered Yes (the
+// answer handed back to the program thread, which goes on), Break in the box, and no one left
+// to answer it (both end the game its own way, never past the box). Each front end comes in
+// through a Player that types and reads as a player (or a script) there would.
 #include "tests/terminal/pty_session.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+// After GoogleTest: Xlib's macros would break its headers.
+#ifdef WINDOW_STANDIN_PROGRAM
+#include "tests/xvfb_fixture.h"
+#include "tools/drive/game_driver.h"
+
+#include <X11/keysym.h>
+#endif
+
 namespace {
 
 // Generous: the machine may be busy.
 constexpr int patience_ms = 30000;
+const std::string went_on = "after the error";
 
-// One front end, driven as its player would: through to the stand-in's question, keys and
-// lines typed, the player gone.
-class Player {
-  public:
-    virtual ~Player() = default;
-    // Whether text shows in what was written after offset within the limit.
-    virtual bool wait_text(const std::string& text, size_t offset = 0) = 0;
-    virtual const std::string& written() = 0;
-    // The stand-in's command, typed at its question.
-    virtual void command(const std::string& line) = 0;
-    // Answers the open box with Yes.
-    virtual void yes() = 0;
-    virtual void press_break() = 0;
-    // No one is there any more: the input ends, or the terminal goes away.
-    virtual void leave() = 0;
-    // The exit status (waitpid's) once the program ended within the limit.
-    virtual std::optional<int> wait_exit() = 0;
-    // What the box shows once it is open.
-    virtual std::string box_shown() const = 0;
+// How the player ends the box.
+enum class BoxEnd { yes, break_key, no_one_left };
+
+struct Outcome {
+    std::string written;
+    // The exit code (128 + the signal for one that ended it); nothing when the program did not
+    // end in time.
+    std::optional<int> code;
 };
 
-// Plain text: standard input and output are pipes, an answer is a line.
-class PlainPlayer : public Player {
+std::optional<int> exit_code(std::optional<int> status) {
+    if (!status) return std::nullopt;
+    return WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
+}
+
+// A program on pipes: its standard input written to, its standard output read.
+class PipedProgram {
   public:
-    PlainPlayer() {
+    explicit PipedProgram(std::vector<std::string> argv) {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return;
         pid_ = fork();
@@ -55,24 +63,37 @@ class PlainPlayer : public Player {
             dup2(in[0], STDIN_FILENO);
             dup2(out[1], STDOUT_FILENO);
             close(in[0]), close(in[1]), close(out[0]), close(out[1]);
-            execl(PLAIN_STANDIN_PROGRAM, PLAIN_STANDIN_PROGRAM, static_cast<char*>(nullptr));
+            std::vector<char*> args;
+            for (std::string& a : argv)
+                args.push_back(a.data());
+            args.push_back(nullptr);
+            execv(args[0], args.data());
             _exit(127);
         }
         close(in[0]), close(out[1]);
         input_ = in[1], output_ = out[0];
-        // The title's key, typed ahead.
-        type("s\n");
-        wait_text("Command? ", 0);
     }
-    ~PlainPlayer() override {
+    ~PipedProgram() {
         if (pid_ > 0 && !status_) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
-        if (input_ >= 0) close(input_);
+        close_input();
         if (output_ >= 0) close(output_);
     }
-    bool wait_text(const std::string& text, size_t offset) override {
+    PipedProgram(const PipedProgram&) = delete;
+    PipedProgram& operator=(const PipedProgram&) = delete;
+
+    void type(const std::string& bytes) {
+        ssize_t ignored = write(input_, bytes.data(), bytes.size());
+        (void)ignored;
+    }
+    void close_input() {
+        if (input_ >= 0) close(input_);
+        input_ = -1;
+    }
+    // Whether text shows in the output after offset within the limit.
+    bool wait_text(const std::string& text, size_t offset = 0) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(patience_ms);
         while (written_.find(text, offset) == std::string::npos) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -81,15 +102,9 @@ class PlainPlayer : public Player {
         }
         return true;
     }
-    const std::string& written() override { return written_; }
-    void command(const std::string& line) override { type(line + "\n"); }
-    void yes() override { type("y\n"); }
-    void press_break() override { type("[Break]\n"); }
-    void leave() override {
-        close(input_);
-        input_ = -1;
-    }
-    std::optional<int> wait_exit() override {
+    const std::string& written() const { return written_; }
+    // The output to its end and the exit status, once the program ended within the limit.
+    Outcome finish() {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(patience_ms);
         while (!status_ && std::chrono::steady_clock::now() < end) {
             int status = 0;
@@ -101,15 +116,10 @@ class PlainPlayer : public Player {
         }
         while (read_some(0)) {
         }
-        return status_;
+        return {written_, exit_code(status_)};
     }
-    std::string box_shown() const override { return "Continue? (y/n) "; }
 
   private:
-    void type(const std::string& bytes) {
-        ssize_t ignored = write(input_, bytes.data(), bytes.size());
-        (void)ignored;
-    }
     bool read_some(int timeout_ms) {
         pollfd fd{output_, POLLIN, 0};
         if (poll(&fd, 1, timeout_ms) <= 0) return false;
@@ -125,89 +135,169 @@ class PlainPlayer : public Player {
     std::optional<int> status_;
 };
 
-// The terminal: a pseudo-terminal, keys as the terminal sends them. Not the program's
-// controlling terminal, so that its end comes only as the end of its input, as a pipe's does.
-class TerminalPlayer : public Player {
-  public:
-    TerminalPlayer() : session_({TERMINAL_STANDIN_PROGRAM}, not_controlling()) {
-        session_.wait_output("STAND-IN");
-        session_.type("k");
-        session_.wait_output("Command?");
+// Plain text: an answer is a line; the box is its question.
+Outcome plain_ends_the_box(BoxEnd how) {
+    PipedProgram p({PLAIN_STANDIN_PROGRAM});
+    p.type("s\n"); // the title's key, typed ahead
+    if (!p.wait_text("Command? ")) return {p.written(), std::nullopt};
+    const size_t before = p.written().size();
+    p.type("error\n");
+    if (!p.wait_text("Continue? (y/n) ", before)) return {p.written(), std::nullopt};
+    switch (how) {
+    case BoxEnd::yes:
+        p.type("y\n");
+        p.wait_text(went_on, before);
+        p.close_input();
+        break;
+    case BoxEnd::break_key: p.type("[Break]\n"); break;
+    case BoxEnd::no_one_left: p.close_input(); break;
     }
-    bool wait_text(const std::string& text, size_t offset) override {
-        return session_.wait_output(text, offset);
-    }
-    const std::string& written() override { return session_.output(); }
-    void command(const std::string& line) override { session_.type(line + "\r"); }
-    void yes() override { session_.type("y"); }
-    // Ctrl+C, the terminal's Break.
-    void press_break() override { session_.type("\x03"); }
-    void leave() override { session_.hang_up(); }
-    std::optional<int> wait_exit() override { return session_.wait_exit(); }
-    std::string box_shown() const override { return "[ Yes (Y) ]"; }
+    return p.finish();
+}
 
-  private:
-    static PtySession::Options not_controlling() {
-        PtySession::Options options;
-        options.controlling = false;
-        return options;
+// The terminal: keys as the terminal sends them, the box drawn over the screen. The terminal is
+// not the program's controlling terminal, so that its end comes only through the program's
+// reads, as a pipe's does (not as a hang-up signal).
+Outcome terminal_ends_the_box(BoxEnd how) {
+    PtySession::Options options;
+    options.controlling = false;
+    PtySession t({TERMINAL_STANDIN_PROGRAM}, options);
+    const auto unfinished = [&] { return Outcome{t.output(), std::nullopt}; };
+    if (!t.wait_output("STAND-IN")) return unfinished();
+    t.type("k");
+    if (!t.wait_output("Command?")) return unfinished();
+    const size_t before = t.output().size();
+    t.type("error\r");
+    if (!t.wait_output("[ Yes (Y) ]", before)) return unfinished();
+    switch (how) {
+    case BoxEnd::yes:
+        t.type("y");
+        t.wait_output(went_on, before);
+        t.hang_up();
+        break;
+    case BoxEnd::break_key: t.type("\x03"); break; // Ctrl+C, the terminal's Break
+    case BoxEnd::no_one_left: t.hang_up(); break;
     }
-    PtySession session_;
-};
+    const std::optional<int> status = t.wait_exit();
+    return {t.output(), exit_code(status)};
+}
+
+// The headless runner: a script, and its answer to boxes (--dialog) for the player who said
+// Yes; Break is typed by the script.
+Outcome headless_ends_the_box(BoxEnd how) {
+    char folder[] = "/tmp/risen-rules-XXXXXX";
+    if (mkdtemp(folder) == nullptr) return {};
+    const std::string script = std::string(folder) + "/box.script";
+    std::ofstream(script) << "\nerror\n" << (how == BoxEnd::break_key ? "@keys \\[Break]\n" : "");
+    Outcome o;
+    {
+        PipedProgram p({HEADLESS_STANDIN_PROGRAM, "--dialog", "yes", script});
+        o = p.finish();
+    }
+    std::remove(script.c_str());
+    rmdir(folder);
+    return o;
+}
+
+#ifdef WINDOW_STANDIN_PROGRAM
+// The window on a private X server: keys through XTest, the box a window of its own, found by
+// its caption and given the focus, the game's screen read back from its picture.
+Outcome window_ends_the_box(BoxEnd how) {
+    XvfbServer server;
+    if (!server.ready()) return {"no X server", std::nullopt};
+    GameLaunch launch;
+    launch.capture_stderr = true;
+    GameProcess game(WINDOW_STANDIN_PROGRAM, server.display(), launch);
+    GameWindow window(server.display());
+    if (!window.find(patience_ms)) return {game.stderr_text(), std::nullopt};
+    e2e_wait_until(patience_ms, [&] { return window.client_size() == std::pair{640, 400}; });
+    window.place();
+    DecodedScreen s;
+    if (!window.wait_text("STAND-IN", patience_ms, &s)) return {s.text(), std::nullopt};
+    window.type("k");
+    if (!window.wait_text("Command?", patience_ms, &s)) return {s.text(), std::nullopt};
+    window.type("error\n");
+    GameWindow box(server.display());
+    if (!box.find(patience_ms, "Unhandled Error #5")) return {window.screen().text(), std::nullopt};
+    box.place();
+    std::string written;
+    switch (how) {
+    case BoxEnd::yes:
+        box.tap(XK_y);
+        window.wait_text(went_on, patience_ms, &s);
+        written = s.text();
+        window.send_close_request();
+        break;
+    case BoxEnd::break_key:
+        // Ctrl+Pause, the window's Ctrl+Break. Its window may be gone at once: nothing is read
+        // back from it afterwards (Xlib ends a client that asks about a window that is gone).
+        written = window.screen().text();
+        box.tap(XK_Pause, XK_Control_L);
+        break;
+    case BoxEnd::no_one_left: break;
+    }
+    return {written, game.wait_exit(patience_ms)};
+}
+#endif
 
 struct FrontEndCase {
     const char* name;
-    std::function<std::unique_ptr<Player>()> start;
+    Outcome (*ends_the_box)(BoxEnd);
+    std::vector<BoxEnd> rules; // the box rules this front end has
 };
 
 const FrontEndCase front_ends[] = {
-    {"plain", [] { return std::make_unique<PlainPlayer>(); }},
-    {"terminal", [] { return std::make_unique<TerminalPlayer>(); }},
+    {"plain", plain_ends_the_box, {BoxEnd::yes, BoxEnd::break_key, BoxEnd::no_one_left}},
+    {"terminal", terminal_ends_the_box, {BoxEnd::yes, BoxEnd::break_key, BoxEnd::no_one_left}},
+    // Its boxes are answered by the script's options; no one is ever there.
+    {"headless", headless_ends_the_box, {BoxEnd::yes, BoxEnd::break_key}},
+#ifdef WINDOW_STANDIN_PROGRAM
+    // Its box is a window of its own; closing the game's window is the close request.
+    {"window", window_ends_the_box, {BoxEnd::yes, BoxEnd::break_key}},
+#endif
 };
 
-// The stand-in's error box, open.
-void open_box(Player& p) {
-    const size_t before = p.written().size();
-    p.command("error");
-    ASSERT_TRUE(p.wait_text(p.box_shown(), before)) << "the box";
+struct RuleCase {
+    const FrontEndCase* front_end;
+    BoxEnd how;
+};
+
+std::vector<RuleCase> every_rule_of_every_front_end() {
+    std::vector<RuleCase> cases;
+    for (const FrontEndCase& f : front_ends)
+        for (const BoxEnd how : f.rules)
+            cases.push_back({&f, how});
+    return cases;
 }
 
-// The box ended the game its own way: in order, exit code 0, never past the box.
-void expect_ended_at_the_box(Player& p) {
-    const std::optional<int> status = p.wait_exit();
-    ASSERT_TRUE(status.has_value()) << "the game did not end";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
-    EXPECT_EQ(p.written().find("after the error"), std::string::npos)
-        << "the program went on past the box";
+std::string case_name(const RuleCase& c) {
+    const char* rule = c.how == BoxEnd::yes         ? "yes_hands_the_answer_to_the_program"
+                       : c.how == BoxEnd::break_key ? "break_ends_the_game"
+                                                    : "no_one_left_ends_the_game";
+    return std::string(c.front_end->name) + "_" + rule;
 }
 
-class SharedRules : public ::testing::TestWithParam<FrontEndCase> {};
+class BoxRules : public ::testing::TestWithParam<RuleCase> {};
 
-// The box's answer goes back to the program thread, which goes on with it.
-TEST_P(SharedRules, a_box_answered_with_a_key_hands_the_answer_to_the_program) {
-    const std::unique_ptr<Player> p = GetParam().start();
-    open_box(*p);
-    const size_t before = p->written().size();
-    p->yes();
-    EXPECT_TRUE(p->wait_text("after the error", before));
-    EXPECT_TRUE(p->wait_text("Command?", before)) << "the next question";
+TEST_P(BoxRules, the_box_ends_as_the_rule_says) {
+    const RuleCase& c = GetParam();
+    const Outcome o = c.front_end->ends_the_box(c.how);
+    ASSERT_TRUE(o.code.has_value()) << "the game did not end; it wrote:\n" << o.written;
+    EXPECT_EQ(*o.code, 0);
+    if (c.how == BoxEnd::yes) {
+        EXPECT_NE(o.written.find(went_on), std::string::npos)
+            << "the program did not go on with the answer:\n"
+            << o.written;
+    } else {
+        // The game ends its own way out of the box, never past it.
+        EXPECT_EQ(o.written.find(went_on), std::string::npos)
+            << "the program went on past the box:\n"
+            << o.written;
+    }
 }
 
-TEST_P(SharedRules, break_in_a_box_ends_the_game) {
-    const std::unique_ptr<Player> p = GetParam().start();
-    open_box(*p);
-    p->press_break();
-    expect_ended_at_the_box(*p);
-}
-
-TEST_P(SharedRules, a_box_no_one_is_left_to_answer_ends_the_game) {
-    const std::unique_ptr<Player> p = GetParam().start();
-    open_box(*p);
-    p->leave();
-    expect_ended_at_the_box(*p);
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryFrontEnd, SharedRules, ::testing::ValuesIn(front_ends),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryFrontEnd, BoxRules,
+                         ::testing::ValuesIn(every_rule_of_every_front_end()),
+                         [](const auto& info) { return case_name(info.param); });
 
 } // namespace
