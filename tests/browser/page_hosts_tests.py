@@ -38,7 +38,8 @@ class StaticHost:
     def __enter__(self):
         self.process = subprocess.Popen(
             [sys.executable, '-u', '-m', 'http.server', '--bind', '127.0.0.1', '0'],
-            cwd=self.folder, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            cwd=self.folder, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+            preexec_fn=page_driver.dies_with_this_process())
         line = page_driver.read_line(self.process, 30)
         m = re.search(r'port (\d+)', line)
         if not m:
