@@ -4,7 +4,8 @@
 and text colours (screen/font_8x16.cpp, screen/palettes.cpp), so that the icon looks like the
 game's screen: the title's words in text-mode glyphs, one text row per 16 pixels (the page's
 larger icons, for a desktop or home screen, draw each font pixel as a square block). The Windows
-programs' icon, icons/road-of-the-risen.ico, holds the desktop's pictures.
+programs' icon, icons/road-of-the-risen.ico, holds the desktop's pictures, and so does
+frontends/window/window_icon.cpp, which the window hands the window manager (_NET_WM_ICON).
 
 Needs nothing beyond the Python standard library. Run from anywhere:
     python3 packaging/make_icons.py
@@ -103,6 +104,23 @@ def ico(pictures):
     return header + entries + data
 
 
+def window_table(drawn):
+    """The window's icons as _NET_WM_ICON holds them: per size its width, its height, then
+    opaque ARGB pixels row by row."""
+    out = ["// SPDX-License-Identifier: CC-BY-SA-4.0",
+           "// Written by packaging/make_icons.py from the game's font: do not edit.",
+           '#include "frontends/window/window_icon.h"', "",
+           "const std::vector<uint32_t> window_icon_argb = {"]
+    for pixels in drawn:
+        out.append("    %d, %d," % (len(pixels[0]), len(pixels)))
+        for row in pixels:
+            values = ["0x%08x" % (0xFF000000 | r << 16 | g << 8 | b) for r, g, b in row]
+            for i in range(0, len(values), 8):
+                out.append("    " + ", ".join(values[i:i + 8]) + ",")
+    out.append("};")
+    return "\n".join(out) + "\n"
+
+
 def write(path, data):
     with open(path, "wb") as out:
         out.write(data)
@@ -111,15 +129,19 @@ def write(path, data):
 
 def main():
     font, colours = read_font(), read_colours()
-    pictures = []
+    pictures, drawn = [], []
     for size, scale, lines in ICONS:
         folder = os.path.join(HERE, "icons", "%dx%d" % (size, size))
         os.makedirs(folder, exist_ok=True)
-        picture = png(draw(size, scale, lines, font, colours))
-        write(os.path.join(folder, "road-of-the-risen.png"), picture)
+        picture = draw(size, scale, lines, font, colours)
+        write(os.path.join(folder, "road-of-the-risen.png"), png(picture))
         if scale == 1:
-            pictures.append((size, picture))
+            drawn.append(picture)
+            pictures.append((size, png(picture)))
     write(os.path.join(HERE, "icons", "road-of-the-risen.ico"), ico(pictures))
+    window = os.path.join(ROOT, "frontends", "window", "window_icon.cpp")
+    os.makedirs(os.path.dirname(window), exist_ok=True)
+    write(window, window_table(drawn).encode("utf-8"))
 
 
 if __name__ == "__main__":
