@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Starts a private Xvfb server for a test and points DISPLAY at it; stops it afterwards.
+// Starts a private Xvfb server for a test and points DISPLAY at it; stops it afterwards, and it
+// dies with the test if the test is killed first.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <poll.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +21,12 @@ class XvfbServer {
     explicit XvfbServer(const std::string& screen = "1024x768x24") {
         int fds[2];
         if (pipe(fds) != 0) return;
+        const pid_t parent = getpid();
         pid_ = fork();
         if (pid_ == 0) {
+            // Dies with the test, even one killed by its time limit.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) _exit(1);
             close(fds[0]);
             // It tries the display numbers in use first and complains about each.
             if (!std::freopen("/dev/null", "w", stderr)) _exit(126);

@@ -2,6 +2,7 @@
 """Drives the game's page in headless chromium over the DevTools protocol: the page server,
 the browser, and a page session that evaluates script and types keys."""
 import asyncio
+import ctypes
 import json
 import os
 import re
@@ -19,10 +20,27 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 SERVE = os.path.join(ROOT, 'scripts', 'serve-page.py')
 
 
+_libc = ctypes.CDLL(None, use_errno=True)
+PR_SET_PDEATHSIG = 1
+
+
+def dies_with_this_process():
+    """A preexec_fn for Popen: the child is killed when this process ends, even when this one
+    is killed (a test's time limit), so that no server or browser outlives the test."""
+    parent = os.getpid()
+
+    def arrange():
+        _libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+        if os.getppid() != parent:
+            os._exit(1)
+    return arrange
+
+
 def start_server(folder, plain=False):
     """The page server on a free port; returns (process, url)."""
     args = [sys.executable, SERVE, folder] + (['--plain'] if plain else [])
-    server = subprocess.Popen(args, stdout=subprocess.PIPE, text=True)
+    server = subprocess.Popen(args, stdout=subprocess.PIPE, text=True,
+                              preexec_fn=dies_with_this_process())
     line = server.stdout.readline()
     m = re.search(r'(http://127\.0\.0\.1:\d+/)', line)
     if not m:
@@ -69,7 +87,7 @@ class Browser:
              '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
              'about:blank'],
             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
-            start_new_session=True)
+            start_new_session=True, preexec_fn=dies_with_this_process())
         deadline = time.monotonic() + 60
         self.endpoint = None
         while time.monotonic() < deadline:

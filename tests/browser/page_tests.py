@@ -14,10 +14,12 @@ import base64
 import os
 import re
 import signal
+import socket
 import subprocess
 import sys
 import time
 import unittest
+import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import page_driver  # noqa: E402
@@ -432,7 +434,8 @@ class PlayBrowser(unittest.TestCase):
         env = {k: v for k, v in os.environ.items() if k not in ('DISPLAY', 'WAYLAND_DISPLAY')}
         play = subprocess.Popen(['bash', '-c', 'exec ./play --browser'], cwd=page_driver.ROOT,
                                 env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                text=True, start_new_session=True)
+                                text=True, start_new_session=True,
+                                preexec_fn=page_driver.dies_with_this_process())
         try:
             line = play.stdout.readline()
             m = re.search(r'(http://127\.0\.0\.1:\d+/)', line)
@@ -447,6 +450,28 @@ class PlayBrowser(unittest.TestCase):
                     finally:
                         await s.close()
             asyncio.run(go())
+            play.send_signal(signal.SIGTERM)
+            self.assertEqual(play.wait(timeout=30), 0)
+        finally:
+            if play.poll() is None:
+                os.killpg(play.pid, signal.SIGKILL)
+                play.wait()
+            play.stdout.close()
+
+    def test_play_browser_serves_on_the_port_asked_for(self):
+        with socket.socket() as probe:
+            probe.bind(('127.0.0.1', 0))
+            port = probe.getsockname()[1]
+        env = {k: v for k, v in os.environ.items() if k not in ('DISPLAY', 'WAYLAND_DISPLAY')}
+        play = subprocess.Popen(['./play', '--browser', '--port', str(port)],
+                                cwd=page_driver.ROOT, env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, text=True, start_new_session=True,
+                                preexec_fn=page_driver.dies_with_this_process())
+        try:
+            line = page_driver.read_line(play, 600)
+            self.assertIn('http://127.0.0.1:%d/' % port, line)
+            with urllib.request.urlopen('http://127.0.0.1:%d/' % port, timeout=30) as page:
+                self.assertEqual(page.status, 200)
             play.send_signal(signal.SIGTERM)
             self.assertEqual(play.wait(timeout=30), 0)
         finally:

@@ -4,9 +4,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -87,10 +90,31 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& term, in
         << "stty -g > after.part 2>/dev/null; mv after.part after\n"
         << "echo $code > exit.part; mv exit.part exit\n"
         << "exec sleep 600\n";
-    started_ = tmux("-f /dev/null new-session -d -x 80 -y " + std::to_string(rows) +
+    // The server in the foreground, as a child that dies with this process even when the
+    // test is killed (a time limit); a daemon would outlive it. The pane's shell dies with the
+    // server.
+    const pid_t parent = getpid();
+    server_pid_ = fork();
+    if (server_pid_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(1);
+        const int null = ::open("/dev/null", O_RDWR);
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execlp("tmux", "tmux", "-D", "-u", "-L", socket_.c_str(), "-f", "/dev/null",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const char* tmux_folder = std::getenv("TMUX_TMPDIR");
+    const std::string server_socket =
+        std::string(tmux_folder && *tmux_folder ? tmux_folder : "/tmp") + "/tmux-" +
+        std::to_string(getuid()) + "/" + socket_;
+    if (server_pid_ < 0 || !until(patience_ms, [&] { return fs::exists(server_socket); })) return;
+    started_ = tmux("new-session -d -x 80 -y " + std::to_string(rows) +
                     " -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 "
                     "-e ALSOFT_DRIVERS=null -e TERM=" +
-                    term + " sh " + shell_quote(folder_ + "/run.sh"));
+                    term + " setpriv --pdeathsig KILL sh " + shell_quote(folder_ + "/run.sh"));
     std::string pane;
     if (started_ && tmux("display-message -p '#{pane_pid}'", &pane))
         shell_pid_ = std::atoi(pane.c_str());
@@ -110,6 +134,10 @@ TmuxSession::~TmuxSession() {
     // The shell ignores the hang-up (so that it can write the exit code after one) and would
     // otherwise sit in its wait or its closing sleep for good.
     if (shell_pid_ > 0) kill(shell_pid_, SIGKILL);
+    if (server_pid_ > 0) {
+        kill(server_pid_, SIGKILL);
+        waitpid(server_pid_, nullptr, 0);
+    }
     if (!folder_.empty()) {
         std::error_code ignored;
         fs::remove_all(folder_, ignored);

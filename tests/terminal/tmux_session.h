@@ -68,6 +68,8 @@ class TmuxSession {
     std::string socket_;
     std::string folder_;
     int shell_pid_ = 0;
+    // The tmux server, this process's child (not a daemon), so that it dies with the test.
+    int server_pid_ = -1;
     bool started_ = false;
 };
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -37,8 +38,12 @@ GameProcess::GameProcess(const std::string& program, const std::string& display,
     char path[] = "/tmp/risen-e2e-stderr-XXXXXX";
     const int err = launch.capture_stderr ? mkstemp(path) : -1;
     if (err >= 0) stderr_path_ = path;
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+        // Ends with the driver, even one killed by a test's time limit.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(1);
         if (err >= 0) dup2(err, STDERR_FILENO);
         if (!launch.working_directory.empty() && chdir(launch.working_directory.c_str()) != 0)
             _exit(126);
