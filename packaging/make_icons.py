@@ -3,7 +3,8 @@
 """Writes the program's icons, icons/<size>/road-of-the-risen.png, from the game's own 8x16 font
 and text colours (screen/font_8x16.cpp, screen/palettes.cpp), so that the icon looks like the
 game's screen: the title's words in text-mode glyphs, one text row per 16 pixels. The Windows
-programs' icon, icons/road-of-the-risen.ico, holds the same pictures.
+programs' icon, icons/road-of-the-risen.ico, holds the same pictures, and so does
+frontends/window/window_icon.cpp, which the window hands the window manager (_NET_WM_ICON).
 
 Needs nothing beyond the Python standard library. Run from anywhere:
     python3 packaging/make_icons.py
@@ -95,6 +96,23 @@ def ico(pictures):
     return header + entries + data
 
 
+def window_table(drawn):
+    """The window's icons as _NET_WM_ICON holds them: per size its width, its height, then
+    opaque ARGB pixels row by row."""
+    out = ["// SPDX-License-Identifier: CC-BY-SA-4.0",
+           "// Written by packaging/make_icons.py from the game's font: do not edit.",
+           '#include "frontends/window/window_icon.h"', "",
+           "const std::vector<uint32_t> window_icon_argb = {"]
+    for pixels in drawn:
+        out.append("    %d, %d," % (len(pixels[0]), len(pixels)))
+        for row in pixels:
+            values = ["0x%08x" % (0xFF000000 | r << 16 | g << 8 | b) for r, g, b in row]
+            for i in range(0, len(values), 8):
+                out.append("    " + ", ".join(values[i:i + 8]) + ",")
+    out.append("};")
+    return "\n".join(out) + "\n"
+
+
 def write(path, data):
     with open(path, "wb") as out:
         out.write(data)
@@ -103,13 +121,17 @@ def write(path, data):
 
 def main():
     font, colours = read_font(), read_colours()
-    pictures = []
+    pictures, drawn = [], []
     for size, lines in ICONS:
         folder = os.path.join(HERE, "icons", "%dx%d" % (size, size))
         os.makedirs(folder, exist_ok=True)
-        pictures.append((size, png(draw(size, lines, font, colours))))
+        drawn.append(draw(size, lines, font, colours))
+        pictures.append((size, png(drawn[-1])))
         write(os.path.join(folder, "road-of-the-risen.png"), pictures[-1][1])
     write(os.path.join(HERE, "icons", "road-of-the-risen.ico"), ico(pictures))
+    window = os.path.join(ROOT, "frontends", "window", "window_icon.cpp")
+    os.makedirs(os.path.dirname(window), exist_ok=True)
+    write(window, window_table(drawn).encode("utf-8"))
 
 
 if __name__ == "__main__":
