@@ -349,7 +349,8 @@ def plays_in_a_window(game, icon_folder):
                "the window did not take the picture's 640 x 400:\n" + size())
         icons = run(["xprop", "-id", window[0], "-f", "_NET_WM_ICON", "32c", " $0+",
                      "_NET_WM_ICON"], env=env).stdout
-        expect(window_icons(icons) == icon_files(icon_folder),
+        expected = icon_files(icon_folder)
+        expect(len(expected) == 2 + 48 * 48 + 2 + 64 * 64 and window_icons(icons) == expected,
                "the window's _NET_WM_ICON is not the icon files' pictures: " + icons[:200])
         run(["xdotool", "windowfocus", "--sync", window[0], "key", "ctrl+Break"], env=env)
         code = ended(game_process)
