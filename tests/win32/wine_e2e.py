@@ -295,7 +295,7 @@ def rows_match(shown, expected, what):
 
 def window_game(run, o):
     """The game in the window: its title as the runner shows it, 1:1 and at scale 2; an answer
-    typed with X key events; the close button ends it with 0."""
+    typed with X key events; the close button ends it with 0; --scale auto fits the desktop."""
     glyphs = read_font(o.font)
     w = GameWindow(run)
     screens = runner_screens(run, o.runner, ["@keys x", "100", "2"])
@@ -319,6 +319,11 @@ def window_game(run, o):
              lambda: w.screen(glyphs, 2) == (screens[1] + [""] * 25)[:25])
     w.close_request()
     check(w.exit_code() == 0, "closing the window at scale 2 did not end the game with 0")
+    # The largest whole scale whose window fits the desktop: 2 of 1600 x 1200 (3 is too wide).
+    w.open([o.game, "--no-sound", "--scale", "auto"])
+    wait_for("the window at the scale that fits", lambda: w.size() == (1280, 800))
+    w.close_request()
+    check(w.exit_code() == 0, "closing the window at scale auto did not end the game with 0")
 
 
 def standin_key(w, glyphs, keys, shown):
