@@ -359,38 +359,48 @@ def window_standin(run, o):
     # Pause holds the program; the key that ends it is not queued.
     w.type("pa")
     w.keys("Pause")
-    time.sleep(0.5)
     w.keys("u")
     w.type("se")
     w.keys("Return")
     w.wait_text(glyphs, "echo pase")
 
-    # The error box: Space and Escape do not answer a Yes/No question (the system's own box
-    # would take Space for its first button), Y does and the program goes on.
-    w.type("error")
-    w.keys("Return")
-    box = wait_for("the error box", lambda: w.find("Unhandled Error #5"))
-    w.focus(box)
-    w.keys("space")
+    # The error box takes the keys every front end's box takes, not the system box's own.
+    # Escape does not answer a Yes/No question (had it answered No, the program would end).
+    open_box(w, glyphs)
     w.keys("Escape")
-    time.sleep(1)
-    check(w.find("Unhandled Error #5"), "Space or Escape answered the Yes/No box")
     w.keys("y")
     w.wait_text(glyphs, "after the error")
-    # Ctrl+Break ends the program, from the box as from the game.
-    w.type("error")
-    w.keys("Return")
-    box = wait_for("the second error box", lambda: w.find("Unhandled Error #5"))
-    w.focus(box)
+    # Nor does Space (the system's box would take it for its first button, Yes, and the N
+    # after it would be typed at the program's question instead of ending it).
+    open_box(w, glyphs)
+    w.keys("space")
+    w.keys("n")
+    code = w.exit_code()
+    check(code == 0, "No in the box ended the program with %d" % code)
+
+    # Ctrl+Break ends the program, from a box as from the game.
+    w.open([o.standin], glyphs=glyphs)
+    w.wait_text(glyphs, "STAND-IN")
+    w.type("k")
+    w.wait_text(glyphs, "Command?")
+    open_box(w, glyphs)
     w.keys("ctrl+Pause")
     code = w.exit_code()
     check(code == 0, "Ctrl+Break in the box ended the program with %d" % code)
-
     w.open([o.standin], glyphs=glyphs)
     w.wait_text(glyphs, "STAND-IN")
     w.keys("ctrl+Pause")
     code = w.exit_code()
     check(code == 0, "Ctrl+Break ended the program with %d" % code)
+
+
+def open_box(w, glyphs):
+    """The stand-in's error box, with the keyboard's focus."""
+    w.type("error")
+    w.keys("Return")
+    box = wait_for("the error box", lambda: w.find("Unhandled Error #5"))
+    w.focus(box)
+    return box
 
 
 class Console:
@@ -489,18 +499,21 @@ def console_standin(run, o):
         c.keys(*keys)
         wait_for("%s for %s" % (shown, keys),
                  lambda: [r for r in c.screen() if r][-2:] == [shown, "Command?"])
+    # Escape does not answer the Yes/No box (had it answered No, the program would end), Y
+    # does, and the screen under it comes back.
     c.type("error")
     c.keys("Enter")
     c.wait_text("[ Yes (Y) ]")
     c.wait_text("Unhandled Error #5")
     c.keys("Escape")
-    c.keys("Space")
     c.type("y")
     c.wait_text("after the error")
     check(not any("[ Yes (Y) ]" in r for r in c.screen()), "the box is still shown")
+    # Nor does Space (had it answered Yes, the N would be typed at the program's question).
     c.type("error")
     c.keys("Enter")
     c.wait_text("[ Yes (Y) ]")
+    c.keys("Space")
     c.type("n")
     code, modes_kept = c.exit_code()
     check(code == 0, "No in the box ended the program with %d" % code)
