@@ -33,6 +33,9 @@
 #ifdef RISEN_WITH_OPENAL
 #include "openal/openal_device.h"
 #endif
+#ifdef RISEN_WITH_WAVEOUT
+#include "waveout/waveout_device.h"
+#endif
 
 namespace {
 
@@ -211,6 +214,8 @@ AudioDevice& chosen_audio(const Options& options) {
     static SilentAudio silent;
 #ifdef RISEN_WITH_OPENAL
     if (!options.no_sound) return openal_device();
+#elif defined(RISEN_WITH_WAVEOUT)
+    if (!options.no_sound) return waveout_device();
 #else
     (void)options;
 #endif
