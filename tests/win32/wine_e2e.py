@@ -492,7 +492,8 @@ def console_game(run, o):
 
 def console_standin(run, o):
     """The stand-in program in the console: keys with their scan codes, the error box drawn in
-    the console and answered by the shared rules, and the console back after a box's No."""
+    the console and answered by the shared rules, and the console back after a box's No and
+    after a critical error."""
     c = Console(run)
     c.open([o.standin, "--terminal"])
     c.wait_text("STAND-IN")
@@ -529,6 +530,21 @@ def console_standin(run, o):
     check(code == 0, "No in the box ended the program with %d" % code)
     check(modes_kept, "the terminal's modes were not given back")
     check(c.cursor_visible(), "the cursor was left hidden")
+
+    # A critical error ends the process from its box at once, past the orderly shutdown: the
+    # console still comes back.
+    c.open([o.standin, "--terminal"])
+    c.wait_text("STAND-IN")
+    c.type("k")
+    c.wait_text("Command?")
+    c.type("critical")
+    c.keys("Enter")
+    c.wait_text("[ OK ]")
+    c.keys("Enter")
+    code, modes_kept = c.exit_code()
+    check(code == 0, "the critical error's box ended the program with %d" % code)
+    check(modes_kept, "the terminal's modes were not given back after a critical error")
+    check(c.cursor_visible(), "the cursor was left hidden after a critical error")
 
 
 TESTS = {f.__name__: f for f in (window_game, window_standin, console_game, console_standin)}
