@@ -11,6 +11,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstring>
+
 namespace {
 
 // freeglut and GL, with the window's context current (window thread only).
@@ -63,9 +65,26 @@ class GlutTarget : public PresentTarget {
         glViewport(0, 0, client_width, client_height);
         glOrtho(0, client_width, client_height, 0, -1, 1);
         const int shown_width = width * scale, shown_height = height * scale;
-        // Only a client area larger than the picture has anything else to clear.
-        if (shown_width < client_width || shown_height < client_height)
+        find_copy_sub_buffer();
+        // The renderer learns a new window size only at a swap: the first frames at a new size
+        // are swapped whole, as is any frame after one that was drawn and not shown.
+        if (client_width != drawn_client_width_ || client_height != drawn_client_height_ ||
+            drawn_unshown_)
+            swaps_owed_ = 2;
+        band_ = copy_sub_buffer_ && swaps_owed_ == 0 && changed_top <= changed_bottom;
+        drawn_unshown_ = true;
+        drawn_client_width_ = client_width;
+        drawn_client_height_ = client_height;
+        band_y_ = client_height - (changed_bottom + 1) * scale;
+        band_height_ = (changed_bottom - changed_top + 1) * scale;
+        band_width_ = shown_width;
+        if (band_) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, band_y_, shown_width, band_height_);
+        } else if (shown_width < client_width || shown_height < client_height) {
+            // Only a client area larger than the picture has anything else to clear.
             glClear(GL_COLOR_BUFFER_BIT);
+        }
         glEnable(GL_TEXTURE_2D);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
         // Whole scales of nearest texels give sharp blocks.
@@ -80,13 +99,48 @@ class GlutTarget : public PresentTarget {
         glVertex2i(0, shown_height);
         glEnd();
         glDisable(GL_TEXTURE_2D);
+        glDisable(GL_SCISSOR_TEST);
     }
 
-    void swap() override { glutSwapBuffers(); }
+    void swap() override {
+        drawn_unshown_ = false;
+        if (!copy_sub_buffer_ || swaps_owed_ > 0) {
+            if (swaps_owed_ > 0) --swaps_owed_;
+            glutSwapBuffers();
+            return;
+        }
+        // Copied rather than swapped, so that the back buffer keeps the whole picture and the
+        // next frame need only draw and show the band that changed.
+        if (band_)
+            copy_sub_buffer_(glXGetCurrentDisplay(), glXGetCurrentDrawable(), 0, band_y_,
+                             band_width_, band_height_);
+        else
+            copy_sub_buffer_(glXGetCurrentDisplay(), glXGetCurrentDrawable(), 0, 0,
+                             drawn_client_width_, drawn_client_height_);
+    }
 
   private:
+    void find_copy_sub_buffer() {
+        if (looked_up_) return;
+        looked_up_ = true;
+        Display* d = glXGetCurrentDisplay();
+        const char* extensions = d ? glXQueryExtensionsString(d, DefaultScreen(d)) : nullptr;
+        if (!extensions || !std::strstr(extensions, "GLX_MESA_copy_sub_buffer")) return;
+        copy_sub_buffer_ = reinterpret_cast<CopySubBuffer>(
+            glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
+    }
+
+    using CopySubBuffer = void (*)(Display*, GLXDrawable, int, int, int, int);
     GLuint texture_ = 0;
     int texture_width_ = 0, texture_height_ = 0;
+    bool looked_up_ = false;
+    CopySubBuffer copy_sub_buffer_ = nullptr;
+    // Whole swaps still to come before bands may be copied; this frame is a band; a frame was
+    // drawn and not shown (while paused).
+    int swaps_owed_ = 2;
+    bool band_ = false, drawn_unshown_ = false;
+    int band_y_ = 0, band_width_ = 0, band_height_ = 0;
+    int drawn_client_width_ = 0, drawn_client_height_ = 0;
 };
 
 GlutTarget glut_target;
