@@ -31,32 +31,33 @@ class GlutTarget : public PresentTarget {
         glutPostRedisplay();
     }
 
-    // The picture lives in a texture, so that a frame that changed a few rows (the cursor's
-    // blink) sends the renderer only those rows.
+    // A frame that changed only a band of rows (an echo, the cursor's blink) has only that band
+    // put in and shown, where the renderer can show part of the back buffer.
     void draw(const uint32_t* pixels, int width, int height, int changed_top, int changed_bottom,
               int scale, int client_width, int client_height) override {
+        find_copy_sub_buffer();
+        // The renderer learns a new window size only at a swap: the first frames at a new size
+        // are swapped whole, as is any frame after one that was drawn and not shown.
+        if (client_width != drawn_client_width_ || client_height != drawn_client_height_ ||
+            drawn_unshown_)
+            swaps_owed_ = 2;
+        drawn_client_width_ = client_width;
+        drawn_client_height_ = client_height;
+        drawn_unshown_ = true;
+        band_ = copy_sub_buffer_ && swaps_owed_ == 0 && changed_top <= changed_bottom;
+        band_y_ = client_height - (changed_bottom + 1) * scale;
+        band_width_ = width * scale;
+        band_height_ = (changed_bottom - changed_top + 1) * scale;
+
+        glDisable(GL_TEXTURE_2D);
         glDisable(GL_ALPHA_TEST);
         glDisable(GL_BLEND);
         glDisable(GL_COLOR_MATERIAL);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_LIGHTING);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        if (texture_ == 0) glGenTextures(1, &texture_);
-        glBindTexture(GL_TEXTURE_2D, texture_);
-        if (width != texture_width_ || height != texture_height_) {
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                         pixels);
-            texture_width_ = width;
-            texture_height_ = height;
-        } else if (changed_top <= changed_bottom) {
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, changed_top, width,
-                            changed_bottom - changed_top + 1, GL_BGRA, GL_UNSIGNED_BYTE,
-                            pixels + static_cast<size_t>(changed_top) * width);
+        if (!band_) {
+            glClear(GL_COLOR_BUFFER_BIT);
+            glClear(GL_DEPTH_BUFFER_BIT);
         }
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -64,42 +65,16 @@ class GlutTarget : public PresentTarget {
         glLoadIdentity();
         glViewport(0, 0, client_width, client_height);
         glOrtho(0, client_width, client_height, 0, -1, 1);
-        const int shown_width = width * scale, shown_height = height * scale;
-        find_copy_sub_buffer();
-        // The renderer learns a new window size only at a swap: the first frames at a new size
-        // are swapped whole, as is any frame after one that was drawn and not shown.
-        if (client_width != drawn_client_width_ || client_height != drawn_client_height_ ||
-            drawn_unshown_)
-            swaps_owed_ = 2;
-        band_ = copy_sub_buffer_ && swaps_owed_ == 0 && changed_top <= changed_bottom;
-        drawn_unshown_ = true;
-        drawn_client_width_ = client_width;
-        drawn_client_height_ = client_height;
-        band_y_ = client_height - (changed_bottom + 1) * scale;
-        band_height_ = (changed_bottom - changed_top + 1) * scale;
-        band_width_ = shown_width;
-        if (band_) {
-            glEnable(GL_SCISSOR_TEST);
-            glScissor(0, band_y_, shown_width, band_height_);
-        } else if (shown_width < client_width || shown_height < client_height) {
-            // Only a client area larger than the picture has anything else to clear.
-            glClear(GL_COLOR_BUFFER_BIT);
-        }
-        glEnable(GL_TEXTURE_2D);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-        // Whole scales of nearest texels give sharp blocks.
-        glBegin(GL_QUADS);
-        glTexCoord2i(0, 0);
-        glVertex2i(0, 0);
-        glTexCoord2i(1, 0);
-        glVertex2i(shown_width, 0);
-        glTexCoord2i(1, 1);
-        glVertex2i(shown_width, shown_height);
-        glTexCoord2i(0, 1);
-        glVertex2i(0, shown_height);
-        glEnd();
-        glDisable(GL_TEXTURE_2D);
-        glDisable(GL_SCISSOR_TEST);
+        // Pixel zoom repeats each pixel: whole scales give sharp blocks.
+        glPixelZoom(static_cast<float>(scale), static_cast<float>(-scale));
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        const int first = band_ ? changed_top : 0;
+        const int rows = band_ ? changed_bottom - changed_top + 1 : height;
+        // The band's top left corner in window coordinates; rows then go downward.
+        glWindowPos2i(0, client_height - first * scale);
+        glDrawPixels(width, rows, GL_BGRA, GL_UNSIGNED_BYTE,
+                     pixels + static_cast<size_t>(first) * width);
     }
 
     void swap() override {
@@ -109,8 +84,8 @@ class GlutTarget : public PresentTarget {
             glutSwapBuffers();
             return;
         }
-        // Copied rather than swapped, so that the back buffer keeps the whole picture and the
-        // next frame need only draw and show the band that changed.
+        // Copied rather than swapped: a band is all that is shown, the rest of the window keeps
+        // the picture it has.
         if (band_)
             copy_sub_buffer_(glXGetCurrentDisplay(), glXGetCurrentDrawable(), 0, band_y_,
                              band_width_, band_height_);
@@ -131,8 +106,6 @@ class GlutTarget : public PresentTarget {
     }
 
     using CopySubBuffer = void (*)(Display*, GLXDrawable, int, int, int, int);
-    GLuint texture_ = 0;
-    int texture_width_ = 0, texture_height_ = 0;
     bool looked_up_ = false;
     CopySubBuffer copy_sub_buffer_ = nullptr;
     // Whole swaps still to come before bands may be copied; this frame is a band; a frame was
