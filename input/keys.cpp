@@ -446,6 +446,12 @@ bool kbd_queue_empty() {
            q.bios[KeyQueue::tail].load(std::memory_order_acquire);
 }
 
+bool kbd_queue_full() {
+    const KeyQueue& q = keyboard.queue;
+    return next_position(q.bios[KeyQueue::tail].load(std::memory_order_acquire)) ==
+           q.bios[KeyQueue::head].load(std::memory_order_acquire);
+}
+
 uint32_t kbd_fullscreen_requests() {
     return keyboard.fullscreen_requests.load(std::memory_order_relaxed);
 }

@@ -135,6 +135,9 @@ void kbd_refresh_status();
 // key; the empty string when nothing is queued or an error is pending.
 RtString* kbd_inkey();
 bool kbd_queue_empty();
+// Whether the ring holds all the keys it can: a key pressed now would be lost. A front end that
+// keeps keys typed ahead hands the next one over once this is false.
+bool kbd_queue_full();
 // Waits until a key is queued, an error is pending or the program is to stop, for at most ms
 // milliseconds; a key queued meanwhile ends the wait at once. Program thread.
 void kbd_wait_ms(int ms);

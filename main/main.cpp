@@ -33,6 +33,9 @@
 #ifdef RISEN_WITH_OPENAL
 #include "openal/openal_device.h"
 #endif
+#ifdef RISEN_WITH_WAVEOUT
+#include "waveout/waveout_device.h"
+#endif
 
 namespace {
 
@@ -41,6 +44,8 @@ enum class Choice { automatic, window, terminal, plain };
 struct Options {
     Choice front_end = Choice::automatic;
     bool no_sound = false;
+    // No sound device: play without sound rather than end with 111 (the desktop entry's way).
+    bool sound_optional = false;
     // Plain text in ASCII alone.
     bool ascii = false;
     // Every frame pixel drawn as a scale x scale block (1-4), or the scale fitted to the screen.
@@ -63,6 +68,8 @@ void print_help(FILE* out) {
                "                 screen readers, braille displays, pipes and programs\n"
                "  --ascii        with --plain: ASCII only, look-alikes for the other characters\n"
                "  --no-sound     play without sound\n"
+               "  --sound-optional  play without sound when no sound device opens, and say so\n"
+               "                 (in a box in the window); otherwise that ends the game\n"
                "  --scale N|auto draw the window N times its size (1-4), or fit the screen\n"
                "  --help         show this help and exit\n"
                "  --version      show the version and exit\n"
@@ -130,6 +137,7 @@ void read_long_options(std::vector<char*>& ours, Options& o) {
         opt_plain,
         opt_ascii,
         opt_no_sound,
+        opt_sound_optional,
         opt_scale,
         opt_help,
         opt_version
@@ -140,6 +148,7 @@ void read_long_options(std::vector<char*>& ours, Options& o) {
         {"plain", no_argument, nullptr, opt_plain},
         {"ascii", no_argument, nullptr, opt_ascii},
         {"no-sound", no_argument, nullptr, opt_no_sound},
+        {"sound-optional", no_argument, nullptr, opt_sound_optional},
         {"scale", required_argument, nullptr, opt_scale},
         {"help", no_argument, nullptr, opt_help},
         {"version", no_argument, nullptr, opt_version},
@@ -165,6 +174,7 @@ void read_long_options(std::vector<char*>& ours, Options& o) {
         case opt_plain: choose(Choice::plain, "--plain"); break;
         case opt_ascii: o.ascii = true; break;
         case opt_no_sound: o.no_sound = true; break;
+        case opt_sound_optional: o.sound_optional = true; break;
         case opt_scale:
             read_scale(optarg, o);
             o.scale_given = true;
@@ -204,6 +214,8 @@ AudioDevice& chosen_audio(const Options& options) {
     static SilentAudio silent;
 #ifdef RISEN_WITH_OPENAL
     if (!options.no_sound) return openal_device();
+#elif defined(RISEN_WITH_WAVEOUT)
+    if (!options.no_sound) return waveout_device();
 #else
     (void)options;
 #endif
@@ -313,6 +325,7 @@ int main(int argc, char** argv) {
     }
 
     AudioDevice& audio = chosen_audio(options);
+    if (options.sound_optional) snd_set_audio_optional(true);
     if (choice == Choice::terminal) play_in_terminal(audio);
     if (choice == Choice::plain) play_in_plain_text(options, audio);
     play_in_window(options, audio);

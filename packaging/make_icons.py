@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the program's icons, icons/<size>/road-of-the-risen.png, from the game's own 8x16 font
 and text colours (screen/font_8x16.cpp, screen/palettes.cpp), so that the icon looks like the
-game's screen: the title's words in text-mode glyphs, one text row per 16 pixels. The Windows
-programs' icon, icons/road-of-the-risen.ico, holds the same pictures.
+game's screen: the title's words in text-mode glyphs, one text row per 16 pixels (the page's
+larger icons, for a desktop or home screen, draw each font pixel as a square block). The Windows
+programs' icon, icons/road-of-the-risen.ico, holds the desktop's pictures, and so does
+frontends/window/window_icon.cpp, which the window hands the window manager (_NET_WM_ICON).
 
 Needs nothing beyond the Python standard library. Run from anywhere:
     python3 packaging/make_icons.py
@@ -24,10 +26,13 @@ PALETTES = os.path.join(ROOT, "screen", "palettes.cpp")
 # Text colours by their attribute numbers.
 BLACK, BLUE, GREY, DARK_GREY, LIGHT_RED, YELLOW = 0, 1, 7, 8, 12, 14
 
-# Each icon: its size, then its lines (text, colour), one per 16-pixel text row, centred.
+# Each icon: its size, the font pixel's size in icon pixels, then its lines (text, colour), one
+# per text row, centred.
 ICONS = [
-    (48, [("Road", GREY), ("Risen", LIGHT_RED), ("1837", YELLOW)]),
-    (64, [("Road", GREY), ("of the", DARK_GREY), ("Risen", LIGHT_RED), ("1837", YELLOW)]),
+    (48, 1, [("Road", GREY), ("Risen", LIGHT_RED), ("1837", YELLOW)]),
+    (64, 1, [("Road", GREY), ("of the", DARK_GREY), ("Risen", LIGHT_RED), ("1837", YELLOW)]),
+    (192, 3, [("Road", GREY), ("Risen", LIGHT_RED), ("1837", YELLOW)]),
+    (512, 8, [("Road", GREY), ("Risen", LIGHT_RED), ("1837", YELLOW)]),
 ]
 
 
@@ -52,16 +57,20 @@ def read_colours():
     return [((int(v, 16) >> 16) & 255, (int(v, 16) >> 8) & 255, int(v, 16) & 255) for v in values]
 
 
-def draw(size, lines, font, colours):
+def draw(size, scale, lines, font, colours):
     pixels = [[colours[BLACK]] * size for _ in range(size)]
-    top = (size - 16 * len(lines)) // 2
+    top = (size - 16 * scale * len(lines)) // 2
     for index, (text, colour) in enumerate(lines):
-        left = (size - 8 * len(text)) // 2
+        left = (size - 8 * scale * len(text)) // 2
         for n, ch in enumerate(text.encode("cp437")):
             for y, row in enumerate(font[ch]):
                 for x, bit in enumerate(row):
-                    if bit:
-                        pixels[top + 16 * index + y][left + 8 * n + x] = colours[colour]
+                    if not bit:
+                        continue
+                    for dy in range(scale):
+                        line = pixels[top + (16 * index + y) * scale + dy]
+                        for dx in range(scale):
+                            line[left + (8 * n + x) * scale + dx] = colours[colour]
     # A one-pixel frame in the screen's blue, so that the icon keeps its edge on dark panels.
     for i in range(size):
         pixels[0][i] = pixels[size - 1][i] = pixels[i][0] = pixels[i][size - 1] = colours[BLUE]
@@ -95,6 +104,23 @@ def ico(pictures):
     return header + entries + data
 
 
+def window_table(drawn):
+    """The window's icons as _NET_WM_ICON holds them: per size its width, its height, then
+    opaque ARGB pixels row by row."""
+    out = ["// SPDX-License-Identifier: CC-BY-SA-4.0",
+           "// Written by packaging/make_icons.py from the game's font: do not edit.",
+           '#include "frontends/window/window_icon.h"', "",
+           "const std::vector<uint32_t> window_icon_argb = {"]
+    for pixels in drawn:
+        out.append("    %d, %d," % (len(pixels[0]), len(pixels)))
+        for row in pixels:
+            values = ["0x%08x" % (0xFF000000 | r << 16 | g << 8 | b) for r, g, b in row]
+            for i in range(0, len(values), 8):
+                out.append("    " + ", ".join(values[i:i + 8]) + ",")
+    out.append("};")
+    return "\n".join(out) + "\n"
+
+
 def write(path, data):
     with open(path, "wb") as out:
         out.write(data)
@@ -103,13 +129,19 @@ def write(path, data):
 
 def main():
     font, colours = read_font(), read_colours()
-    pictures = []
-    for size, lines in ICONS:
+    pictures, drawn = [], []
+    for size, scale, lines in ICONS:
         folder = os.path.join(HERE, "icons", "%dx%d" % (size, size))
         os.makedirs(folder, exist_ok=True)
-        pictures.append((size, png(draw(size, lines, font, colours))))
-        write(os.path.join(folder, "road-of-the-risen.png"), pictures[-1][1])
+        picture = draw(size, scale, lines, font, colours)
+        write(os.path.join(folder, "road-of-the-risen.png"), png(picture))
+        if scale == 1:
+            drawn.append(picture)
+            pictures.append((size, png(picture)))
     write(os.path.join(HERE, "icons", "road-of-the-risen.ico"), ico(pictures))
+    window = os.path.join(ROOT, "frontends", "window", "window_icon.cpp")
+    os.makedirs(os.path.dirname(window), exist_ok=True)
+    write(window, window_table(drawn).encode("utf-8"))
 
 
 if __name__ == "__main__":

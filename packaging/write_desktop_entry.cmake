@@ -1,9 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Writes and installs the desktop entry at install time, when the prefix is final. Expects
-# desktop_in, staging_dir, bindir and applications_dir (both relative to the prefix, or
-# absolute).
+# desktop_in, staging_dir, program (the game's path) and applications_dir (both relative to the
+# prefix, or absolute).
 
-set(program "${bindir}/road-of-the-risen")
 if(NOT IS_ABSOLUTE "${program}")
   set(program "${CMAKE_INSTALL_PREFIX}/${program}")
 endif()

@@ -196,9 +196,12 @@ bool take_slot(FrameRing& ring, int32_t s, int32_t last, int32_t& oldest, int fr
 }
 
 // Draws every cell that changed or whose blink or cursor look changed (every cell when the
-// frame starts anew), keeping the shadow in step.
-void draw_changed_cells(uint32_t* frame, int frame_width, const DisplaySnapshot& v,
+// frame starts anew), keeping the shadow in step; the slot learns which pixel rows it redrew.
+void draw_changed_cells(FrameSlot& slot, int frame_width, const DisplaySnapshot& v,
                         const FontShape& font, const FrameChanges& c) {
+    uint32_t* frame = slot.pixels;
+    slot.changed_top = slot.frame_height;
+    slot.changed_bottom = -1;
     const bool draw_cursor_now = v.cursor_visible && c.phase;
     for (int y = 0, i = 0; y < v.height; ++y) {
         for (int x = 0; x < v.width; ++x, ++i) {
@@ -215,6 +218,8 @@ void draw_changed_cells(uint32_t* frame, int frame_width, const DisplaySnapshot&
             const int bg_index = (cell.attr >> 4) & 7;
             const int shown_fg = v.shows_character(cell) ? fg_index : bg_index;
             const int px = x * font.glyph_width, py = y * font.glyph_height;
+            slot.changed_top = std::min(slot.changed_top, py);
+            slot.changed_bottom = std::max(slot.changed_bottom, py + font.glyph_height - 1);
             draw_glyph(frame, frame_width, px, py, font, cell.code, v.palette[shown_fg],
                        v.palette[bg_index]);
             if (draw_cursor_now && is_cursor)
@@ -271,7 +276,7 @@ void compose_text_page() {
     if (!take_slot(ring, s, last, oldest, frame_width, frame_height)) return;
     FrameSlot& slot = ring.slot(s);
     if (state.frame_valid) std::memcpy(slot.pixels, ring.slot(last).pixels, slot.byte_size);
-    draw_changed_cells(slot.pixels, frame_width, v, font, changes);
+    draw_changed_cells(slot, frame_width, v, font, changes);
     remember_frame(v, changes, frame_width, frame_height);
     publish(ring, s, oldest);
 }

@@ -7,6 +7,8 @@
 #include "screen/frame_ring.h"
 #include "screen/text_screen.h"
 
+#include <algorithm>
+
 namespace {
 
 void read_page(const ScreenPage& page, DisplaySnapshot& v) {
@@ -77,12 +79,47 @@ DisplayChanges display_changes() {
     return changes;
 }
 
+namespace {
+
+// The rows that changed from the frame taken before to last: the union of the changes of every
+// slot after it. They are read before the slots are marked superseded, so the composer cannot
+// have reused any of them yet.
+void changed_since_taken(FrameRing& ring, int32_t last, DisplayFrame& frame) {
+    const FrameSlot& newest = ring.slot(last);
+    frame.changed_top = 0;
+    frame.changed_bottom = newest.frame_height - 1;
+    const int32_t before = ring.taken;
+    if (before == last) {
+        frame.changed_bottom = -1;
+        return;
+    }
+    if (before == 0) return;
+    const FrameSlot& taken = ring.slot(before);
+    if (taken.frame_width != newest.frame_width || taken.frame_height != newest.frame_height)
+        return;
+    int top = newest.frame_height, bottom = -1;
+    int steps = 0;
+    for (int32_t n = before; n != last; ++steps) {
+        n = frame_ring_next(n);
+        if (steps >= frame_ring_size) return;
+        const FrameSlot& s = ring.slot(n);
+        top = std::min(top, static_cast<int>(s.changed_top));
+        bottom = std::max(bottom, static_cast<int>(s.changed_bottom));
+    }
+    frame.changed_top = top;
+    frame.changed_bottom = bottom;
+}
+
+} // namespace
+
 bool display_frame_take(DisplayFrame& frame) {
     FrameRing& ring = frame_ring();
     // Read once: everything below works on the same newest frame.
     const int32_t last = ring.last_frame.load(std::memory_order_acquire);
     const int32_t oldest = ring.oldest_frame.load(std::memory_order_acquire);
     if (oldest == 0 || last == 0) return false;
+    changed_since_taken(ring, last, frame);
+    ring.taken = last;
     frame_ring_mark_superseded(ring, oldest, last);
     const FrameSlot& slot = ring.slot(last);
     frame.pixels = slot.pixels;

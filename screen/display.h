@@ -74,6 +74,10 @@ struct DisplayFrame {
     int width = 0, height = 0;
     // Drawn once already (display_frame_done): a front end redraws it only when it must.
     bool presented = false;
+    // The pixel rows (top to bottom, inclusive) that differ from the frame taken before: every
+    // row for the first frame taken or one of another size, none (bottom < top) when it is the
+    // same frame again. A front end that keeps the last picture sends only these.
+    int changed_top = 0, changed_bottom = -1;
     // Where it sits in the ring.
     int32_t slot = 0, oldest = 0;
 };

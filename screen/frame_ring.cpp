@@ -46,9 +46,12 @@ void frame_ring_clear() {
         frame_pixels_free(slot);
         slot.frame_width = slot.frame_height = 0;
         slot.byte_size = 0;
+        slot.changed_top = 0;
+        slot.changed_bottom = -1;
         slot.superseded.store(0, std::memory_order_relaxed);
         slot.presented.store(0, std::memory_order_relaxed);
     }
     ring_storage.oldest_frame.store(0, std::memory_order_relaxed);
+    ring_storage.taken = 0;
     ring_storage.last_frame.store(0, std::memory_order_release);
 }

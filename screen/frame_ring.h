@@ -18,6 +18,9 @@ struct FrameSlot {
     int32_t frame_width = 0;
     int32_t frame_height = 0;
     int64_t byte_size = 0;
+    // The pixel rows (top to bottom, inclusive) that differ from the slot before; none when
+    // bottom < top. Written by the composer before the slot is published.
+    int32_t changed_top = 0, changed_bottom = -1;
     // Set by the presentation on every slot older than the newest it has seen.
     std::atomic<uint8_t> superseded{0};
     // Set by the presentation once it has drawn this frame.
@@ -31,6 +34,8 @@ struct FrameRing {
     std::atomic<int32_t> last_frame{0};
     // The oldest slot still holding pixels; 0 when none.
     std::atomic<int32_t> oldest_frame{0};
+    // The slot the presentation took last (0: none yet); the presentation's alone.
+    int32_t taken = 0;
 
     FrameSlot& slot(int32_t n) { return slots[n]; }
 };

@@ -9,10 +9,11 @@
 # Only missing packages are installed; apt is not touched when nothing is missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config freeglut3-dev libgl-dev libx11-dev libxtst-dev
-          libopenal-dev libopenal1 libncurses-dev)
-# The Debian package (scripts/make-deb.sh): dpkg-shlibdeps for its dependencies, file for CPack.
-deb_packages=(dpkg-dev file)
+packages=(cmake ninja-build g++ pkg-config freeglut3-dev libgl-dev libx11-dev libopenal-dev
+          libopenal1 libncurses-dev)
+# The Debian packages (scripts/make-deb.sh): dpkg-buildpackage and debhelper; the rest of the
+# build's needs come from debian/control's Build-Depends.
+deb_packages=(dpkg-dev debhelper)
 # The page (./play --browser): Debian's emscripten (with its node); chromium drives the tests.
 browser_packages=(emscripten python3)
 # Windows (scripts/make-windows.sh): mingw-w64 with POSIX threads, wine to run the programs and
@@ -23,7 +24,8 @@ case "${1:-}" in
     --browser) packages+=("${browser_packages[@]}") ;;
     --windows) packages+=("${windows_packages[@]}") ;;
     --test)
-        packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils
+        packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev appstream
+                   xvfb xdotool x11-utils
                    clang libclang-rt-14-dev python3 tmux ncurses-base locales desktop-file-utils
                    python3-fonttools fonts-pc
                    "${deb_packages[@]}"

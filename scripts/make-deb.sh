@@ -1,28 +1,39 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the Debian package: installs what is missing, makes a release build in build-deb/ with
-# Debian's build flags (dpkg-buildflags: hardening), and packs it with CPack as
-# road-of-the-risen_VERSION_ARCH.deb in the top folder. Install it with
-#     apt install ./road-of-the-risen_*.deb
-# Takes no arguments; BUILD_DIR=... builds elsewhere.
+# Builds the Debian packages as Debian builds them: installs what is missing (debian/control's
+# Build-Depends among it), copies the source tree (what git tracks, and new files it does not
+# ignore) to build-deb/road-of-the-risen-VERSION/, and runs dpkg-buildpackage -us -uc -b there,
+# which also runs the tests. The packages, the .buildinfo and the .changes land in build-deb/;
+# road-of-the-risen_VERSION_ARCH.deb (the game in a terminal) and
+# road-of-the-risen-x11_VERSION_ARCH.deb (its window) are copied to the top folder. Install both
+# with
+#     apt install ./road-of-the-risen_*.deb ./road-of-the-risen-x11_*.deb
+# Takes no arguments; BUILD_DIR=... builds elsewhere, DEB_BUILD_OPTIONS=nocheck without tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --deb
+if ! dpkg-checkbuilddeps >/dev/null 2>&1; then
+    sudo=""
+    [[ $(id -u) -eq 0 ]] || sudo=sudo
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get build-dep -y -qq --no-install-recommends ./
+fi
 
 build=${BUILD_DIR:-build-deb}
-# Every hardening flag, bind-now too.
-flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRISEN_TESTS=OFF \
-    -DRISEN_BENCHMARKS=OFF -DRISEN_WINDOW=ON -DRISEN_TERMINAL=ON -DRISEN_OPENAL=ON \
-    -DRISEN_DEBIAN_LAYOUT=ON -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
-    -DCMAKE_C_FLAGS="$(flags CFLAGS) $(flags CPPFLAGS)" \
-    -DCMAKE_CXX_FLAGS="$(flags CXXFLAGS) $(flags CPPFLAGS)" \
-    -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
-cmake --build "$build" --target road-of-the-risen risen-headless -j"$(nproc)"
-rm -f "$build"/road-of-the-risen_*.deb
-(cd "$build" && cpack -G DEB >cpack.log) || { cat "$build/cpack.log"; exit 1; }
-deb=$(cd "$build" && echo road-of-the-risen_*.deb)
-# One package in the top folder, so that the apt line's pattern names this one alone.
-rm -f road-of-the-risen_*.deb
-mv "$build/$deb" .
-echo "$PWD/$deb"
+version=$(dpkg-parsechangelog -S Version)
+source_dir="$build/road-of-the-risen-$version"
+rm -rf "$source_dir"
+mkdir -p "$source_dir"
+git ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' file; do [[ -e $file ]] && printf '%s\0' "$file"; done |
+    tar --null --files-from=- --create | tar --extract --directory="$source_dir"
+rm -f "$build"/*.deb "$build"/*.changes "$build"/*.buildinfo
+# As many jobs as the machine has processors, unless DEB_BUILD_OPTIONS says otherwise.
+[[ " ${DEB_BUILD_OPTIONS:-} " == *" parallel="* ]] ||
+    export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-} parallel=$(nproc)"
+(cd "$source_dir" && dpkg-buildpackage -us -uc -b >../dpkg-buildpackage.log 2>&1) || {
+    tail -60 "$build/dpkg-buildpackage.log"
+    exit 1
+}
+rm -f road-of-the-risen_*.deb road-of-the-risen-x11_*.deb
+cp "$build"/road-of-the-risen_"$version"_*.deb "$build"/road-of-the-risen-x11_"$version"_*.deb .
+ls "$PWD"/road-of-the-risen_"$version"_*.deb "$PWD"/road-of-the-risen-x11_"$version"_*.deb

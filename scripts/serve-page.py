@@ -28,6 +28,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if self.isolate:
             self.send_header('Cross-Origin-Opener-Policy', 'same-origin')
             self.send_header('Cross-Origin-Embedder-Policy', 'require-corp')
+            # A page of another origin may show the game in a frame that allows isolation.
+            self.send_header('Cross-Origin-Resource-Policy', 'cross-origin')
         self.send_header('Cache-Control', 'no-cache')
         super().end_headers()
 

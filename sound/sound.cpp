@@ -228,26 +228,36 @@ const char* snd_silent_note() {
     return silent_note.load(std::memory_order_relaxed);
 }
 
+namespace {
+// How to play on without sound; OpenAL Soft also takes its null driver.
+#ifdef _WIN32
+constexpr const char* soundless_hint = "road-of-the-risen --no-sound";
+#else
+constexpr const char* soundless_hint =
+    "road-of-the-risen --no-sound (or ALSOFT_DRIVERS=null road-of-the-risen)";
+#endif
+} // namespace
+
 void snd_init() {
     AudioDevice& device = snd_device();
     if (!device.open_default_device()) {
         if (fall_back_to_silence("road-of-the-risen: no audio device could be opened; the game "
                                  "played without sound.\n"))
             return;
-        std::fputs(
-            "road-of-the-risen: the audio device could not be opened. To play without "
-            "sound: road-of-the-risen --no-sound (or ALSOFT_DRIVERS=null road-of-the-risen)\n",
-            stderr);
+        std::fprintf(stderr,
+                     "road-of-the-risen: the audio device could not be opened. To play without "
+                     "sound: %s\n",
+                     soundless_hint);
         platform().exit_process(exit_no_audio_device);
     }
     if (!device.create_context()) {
         if (fall_back_to_silence("road-of-the-risen: no audio context could be created; the game "
                                  "played without sound.\n"))
             return;
-        std::fputs("road-of-the-risen: no audio context could be created on the audio device. "
-                   "To play without sound: road-of-the-risen --no-sound (or ALSOFT_DRIVERS=null "
-                   "road-of-the-risen)\n",
-                   stderr);
+        std::fprintf(stderr,
+                     "road-of-the-risen: no audio context could be created on the audio device. "
+                     "To play without sound: %s\n",
+                     soundless_hint);
         platform().exit_process(exit_no_audio_context);
     }
     device.set_listener_at_rest();

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -31,8 +32,13 @@ namespace {
 struct PageEvent {
     uint32_t code;
     bool down;
+    bool ctrl;
     bool release_all;
 };
+
+// Keys typed faster than the game reads them wait here for room in its ring, this many at
+// most (a paste of a few screens).
+constexpr size_t most_keys_ahead = 4096;
 
 struct Page {
     std::mutex lock;
@@ -40,6 +46,7 @@ struct Page {
     std::deque<PageEvent> events;
     BoxHandOff box;
     std::atomic<unsigned> modifiers{0};
+    std::atomic<bool> hidden{false};
     // Bumped whenever the picture drawn over the frame (the box) changes.
     std::atomic<uint32_t> overlay_version{1};
 };
@@ -125,60 +132,74 @@ void send_key(uint32_t code, bool down) {
     }
 }
 
-void release_all() {
-    std::vector<uint32_t> held;
-    {
-        HeldKeys& keys = kbd_state().held;
-        std::lock_guard<std::mutex> hold(keys.lock);
-        held = keys.codes;
-    }
-    for (uint32_t code : held)
-        if (code != key_scroll_lock_on) key_up(code);
-    kbd_refresh_status();
-}
-
 void type_event(const PageEvent& e) {
     if (e.release_all) {
-        release_all();
+        kbd_release_all();
     } else {
         send_key(e.code, e.down);
     }
+}
+
+// A key that would queue into a full ring waits for the game to read one, unless the game is
+// paused: the key that ends a pause queues nothing. Locks, modifiers, Pause and Break never
+// wait.
+bool waits_for_room(const PageEvent& e) {
+    return e.down && !e.release_all && e.code < key_pause && !key_is_break(e.code, e.ctrl) &&
+           kbd_queue_full() && !display_paused();
+}
+
+// A key while a box is open: a press answers it (or is refused), a release is let go as ever.
+void box_key(const PageEvent& e, const BoxHandOff::Box& box) {
+    if (!e.down || e.release_all) {
+        type_event(e);
+        return;
+    }
+    const BoxAnswer a = box_answer_for_press(e.code, e.ctrl, box.buttons);
+    // Said in words like any refused key; a modifier alone is no answer at all.
+    if (a == BoxAnswer::failed && e.code < key_num_lock)
+        browser_feed_box_refused(e.code, box.buttons);
+    page.box.answer(a);
 }
 
 } // namespace
 
 bool BrowserFrontEnd::open() {
     browser_feed_start();
-    std::deque<PageEvent> ahead;
-    {
-        std::lock_guard<std::mutex> hold(page.lock);
-        ahead.swap(page.events);
+    // The keys typed while the page loaded are the game's before it starts, as many as its
+    // ring takes; run() hands over the rest.
+    std::lock_guard<std::mutex> hold(page.lock);
+    while (!page.events.empty() && !waits_for_room(page.events.front())) {
+        type_event(page.events.front());
+        page.events.pop_front();
     }
-    for (const PageEvent& e : ahead)
-        type_event(e);
     return true;
 }
 
 void BrowserFrontEnd::run() {
     for (;;) {
         PageEvent e;
+        BoxHandOff::Box box;
+        bool boxed = false;
         {
             std::unique_lock<std::mutex> hold(page.lock);
-            page.changed.wait(hold, [] { return !page.events.empty(); });
+            for (;;) {
+                if (page.events.empty()) {
+                    page.changed.wait(hold);
+                    continue;
+                }
+                boxed = page.box.showing(&box);
+                if (boxed || !waits_for_room(page.events.front())) break;
+                // Nothing says when the game reads a key: look again soon, only while keys wait.
+                page.changed.wait_for(hold, std::chrono::milliseconds(8));
+            }
             e = page.events.front();
             page.events.pop_front();
-            BoxHandOff::Box box;
-            if (page.box.showing(&box)) {
-                if (!e.down || e.release_all) continue;
-                const BoxAnswer a = box_answer_for_key(e.code, box.buttons);
-                // Said in words like any refused key; a modifier alone is no answer at all.
-                if (a == BoxAnswer::failed && e.code < key_num_lock)
-                    browser_feed_box_refused(e.code, box.buttons);
-                page.box.answer(a);
-                continue;
-            }
         }
-        type_event(e);
+        if (boxed) {
+            box_key(e, box);
+        } else {
+            type_event(e);
+        }
     }
 }
 
@@ -191,6 +212,11 @@ BoxAnswer BrowserFrontEnd::message_box(const std::string& caption, const std::st
     page.overlay_version.fetch_add(1);
     browser_feed_box_answered();
     return answer;
+}
+
+FrontEndDraws BrowserFrontEnd::draws() const {
+    return page.hidden.load(std::memory_order_relaxed) ? FrontEndDraws::cells
+                                                       : FrontEndDraws::pixels;
 }
 
 void BrowserFrontEnd::present() {
@@ -221,11 +247,14 @@ KeyboardState BrowserFrontEnd::keyboard_state() {
 // from acting on it too.
 PAGE_CALL int browser_key(const char* code, const char* key, int down, unsigned modifiers) {
     page.modifiers.store(modifiers, std::memory_order_relaxed);
-    const uint32_t c = browser_key_code(code, key);
+    const bool ctrl = (modifiers & browser_ctrl) != 0;
+    const uint32_t c = browser_key_code(code, key, ctrl);
     if (c == 0) return 0;
     {
         std::lock_guard<std::mutex> hold(page.lock);
-        page.events.push_back({c, down != 0, false});
+        // Past the bound a press is lost, as a full ring loses it; a release never is.
+        if (down && page.events.size() >= most_keys_ahead) return 1;
+        page.events.push_back({c, down != 0, ctrl, false});
     }
     page.changed.notify_all();
     return browser_key_kept_from_page(c) ? 1 : 0;
@@ -235,9 +264,14 @@ PAGE_CALL int browser_key(const char* code, const char* key, int down, unsigned 
 PAGE_CALL void browser_blur() {
     {
         std::lock_guard<std::mutex> hold(page.lock);
-        page.events.push_back({0, false, true});
+        page.events.push_back({0, false, false, true});
     }
     page.changed.notify_all();
+}
+
+// The page was hidden (another tab, a minimised window) or is shown again.
+PAGE_CALL void browser_visibility(int hidden) {
+    page.hidden.store(hidden != 0, std::memory_order_relaxed);
 }
 
 // The page is being left: no one is there to answer an open error box afterwards, so the end

@@ -71,10 +71,10 @@ uint32_t named(std::string_view name) {
 
 } // namespace
 
-uint32_t browser_key_code(std::string_view code, std::string_view key) {
-    // Ctrl+Pause: the code stays Pause, the key says Cancel.
+uint32_t browser_key_code(std::string_view code, std::string_view key, bool ctrl) {
+    // Ctrl+Pause: the code stays Pause, and the key says Cancel (Windows) or Pause (Linux).
     if (key == "Cancel") return key_break;
-    if (const uint32_t c = named(code)) return c;
+    if (const uint32_t c = named(code)) return key_is_break(c, ctrl) ? key_break : c;
     if (const uint32_t c = named(key)) return c;
     if (key.empty()) return 0;
     const std::string text(key);
@@ -104,7 +104,8 @@ bool browser_key_kept_from_page(uint32_t code) {
     case ' ':
     case '\'':
     case '/': return true;
-    default: return (code >= key_f1 && code <= key_f10) || code == key_f11 || code == key_f12;
+    // F11 is left to the browser: its full screen.
+    default: return (code >= key_f1 && code <= key_f10) || code == key_f12;
     }
 }
 

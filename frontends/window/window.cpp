@@ -10,18 +10,21 @@
 #include "frontends/window/window.h"
 
 #include "base/platform.h"
+#include "frontends/window/window_icon.h"
 #include "frontends/window/window_internal.h"
 #include "frontends/window/x11.h"
 #include "frontends/window/x11_key_watcher.h"
 
 #include <GL/freeglut.h>
 #include <GL/glx.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -117,6 +120,12 @@ void window_run(int argc, char** argv, int scale) {
         hint.res_name = const_cast<char*>(window_class_name);
         hint.res_class = const_cast<char*>(window_class_name);
         XSetClassHint(d, glXGetCurrentDrawable(), &hint);
+        // The game's own icon for task bars and window lists; Xlib takes 32-bit items as longs.
+        const std::vector<unsigned long> icon(window_icon_argb.begin(), window_icon_argb.end());
+        XChangeProperty(d, glXGetCurrentDrawable(), XInternAtom(d, "_NET_WM_ICON", False),
+                        XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(icon.data()),
+                        static_cast<int>(icon.size()));
         XFlush(d);
     }
     start_key_watcher();

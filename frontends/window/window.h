@@ -85,9 +85,11 @@ class PresentTarget {
     // Size hints (minimum = maximum) and a reshape to the frame's size, then a redisplay.
     virtual void request_size(int width, int height) = 0;
     // The frame at the top left of a client area client_width x client_height, each pixel a
-    // scale x scale block (no smoothing).
-    virtual void draw(const uint32_t* pixels, int width, int height, int scale, int client_width,
-                      int client_height) = 0;
+    // scale x scale block (no smoothing). Only the pixel rows changed_top to changed_bottom differ
+    // from the frame drawn before (none when bottom < top): a target that keeps that picture
+    // takes in only them.
+    virtual void draw(const uint32_t* pixels, int width, int height, int changed_top,
+                      int changed_bottom, int scale, int client_width, int client_height) = 0;
     virtual void swap() = 0;
 };
 // nullptr puts back freeglut's target.

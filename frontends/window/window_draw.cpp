@@ -29,32 +29,64 @@ class GlutTarget : public PresentTarget {
         glutPostRedisplay();
     }
 
-    void draw(const uint32_t* pixels, int width, int height, int scale, int client_width,
-              int client_height) override {
-        glDisable(GL_TEXTURE_2D);
+    // The picture lives in a texture, so that a frame that changed a few rows (the cursor's
+    // blink) sends the renderer only those rows.
+    void draw(const uint32_t* pixels, int width, int height, int changed_top, int changed_bottom,
+              int scale, int client_width, int client_height) override {
         glDisable(GL_ALPHA_TEST);
         glDisable(GL_BLEND);
         glDisable(GL_COLOR_MATERIAL);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_LIGHTING);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glClear(GL_DEPTH_BUFFER_BIT);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        if (texture_ == 0) glGenTextures(1, &texture_);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        if (width != texture_width_ || height != texture_height_) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                         pixels);
+            texture_width_ = width;
+            texture_height_ = height;
+        } else if (changed_top <= changed_bottom) {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, changed_top, width,
+                            changed_bottom - changed_top + 1, GL_BGRA, GL_UNSIGNED_BYTE,
+                            pixels + static_cast<size_t>(changed_top) * width);
+        }
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glViewport(0, 0, client_width, client_height);
         glOrtho(0, client_width, client_height, 0, -1, 1);
-        // The top left corner in window coordinates; rows then go downward.
-        glWindowPos2i(0, client_height);
-        // Pixel zoom repeats each pixel: whole scales give sharp blocks.
-        glPixelZoom(static_cast<float>(scale), static_cast<float>(-scale));
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        glDrawPixels(width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+        const int shown_width = width * scale, shown_height = height * scale;
+        // Only a client area larger than the picture has anything else to clear.
+        if (shown_width < client_width || shown_height < client_height)
+            glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        // Whole scales of nearest texels give sharp blocks.
+        glBegin(GL_QUADS);
+        glTexCoord2i(0, 0);
+        glVertex2i(0, 0);
+        glTexCoord2i(1, 0);
+        glVertex2i(shown_width, 0);
+        glTexCoord2i(1, 1);
+        glVertex2i(shown_width, shown_height);
+        glTexCoord2i(0, 1);
+        glVertex2i(0, shown_height);
+        glEnd();
+        glDisable(GL_TEXTURE_2D);
     }
 
     void swap() override { glutSwapBuffers(); }
+
+  private:
+    GLuint texture_ = 0;
+    int texture_width_ = 0, texture_height_ = 0;
 };
 
 GlutTarget glut_target;
@@ -95,8 +127,8 @@ void present_frame() {
             target->request_size(width, height);
         }
     }
-    target->draw(frame.pixels, frame_width, frame_height, window.scale, window.client_width,
-                 window.client_height);
+    target->draw(frame.pixels, frame_width, frame_height, frame.changed_top, frame.changed_bottom,
+                 window.scale, window.client_width, window.client_height);
     display_frame_done(frame);
     if (!display_paused()) target->swap();
 }

@@ -2,6 +2,7 @@
 
 #include "frontends/window/window.h"
 #include "frontends/window/x11.h"
+#include "sound/sound.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +28,16 @@ bool WindowFrontEnd::open() {
     // Without a display freeglut would end the process with a bare library error.
     const char* display = std::getenv("DISPLAY");
     switch (display_check()) {
-    case DisplayCheck::answers: return true;
+    case DisplayCheck::answers:
+        // Started from a menu, standard error goes nowhere: the player hears nothing and is
+        // told why before the game starts.
+        if (snd_silent_note() != nullptr)
+            x11_message_box(no_sound_caption,
+                            "No sound device could be opened, so the game plays without "
+                            "sound.\n\nTo hear it, connect or set up a sound device and start "
+                            "the game again.",
+                            BoxButtons::ok);
+        return true;
     case DisplayCheck::none:
         if (!display || !*display) {
             std::fputs("road-of-the-risen: no display is named (DISPLAY is unset and no -display "

@@ -32,5 +32,8 @@ class WindowFrontEnd : public FrontEnd {
     WindowOptions options_;
 };
 
+// The caption of the box that says the game plays without sound (--sound-optional).
+inline constexpr const char* no_sound_caption = "Road of the Risen 1837: no sound";
+
 // Whether an X display answers (DISPLAY set and its server reachable): the window can open.
 bool window_display_answers();

@@ -67,8 +67,31 @@ TEST(BrowserKeys, DomKeysBecomeRuntimeCodes) {
         EXPECT_EQ(browser_key_code(c.code, c.key), c.expected) << c.code << " / " << c.key;
 }
 
+// Ctrl+Break as browsers send it: Ctrl+Pause named Cancel (Windows) or still Pause (Linux),
+// and Ctrl+Scroll Lock; without Ctrl the keys are themselves.
+TEST(BrowserKeys, CtrlPauseAndCtrlScrollLockAreBreakInEveryForm) {
+    const struct {
+        const char* code;
+        const char* key;
+        bool ctrl;
+        uint32_t expected;
+    } cases[] = {
+        {"Pause", "Pause", true, key_break},
+        {"Pause", "Cancel", true, key_break},
+        {"Pause", "Cancel", false, key_break},
+        {"ScrollLock", "ScrollLock", true, key_break},
+        {"Pause", "Pause", false, key_pause},
+        {"ScrollLock", "ScrollLock", false, key_scroll_lock},
+        {"KeyC", "c", true, 'c'},
+        {"NumLock", "NumLock", true, key_num_lock},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(browser_key_code(c.code, c.key, c.ctrl), c.expected)
+            << c.code << " / " << c.key << (c.ctrl ? " with Ctrl" : "");
+}
+
 // Each kept key has a browser action: going back, focus, scrolling, F-key uses, and Firefox's
-// quick find (' and /).
+// quick find (' and /). F11, the browser's full screen, is left to it.
 TEST(BrowserKeys, KeysWhoseBrowserActionWouldLeaveTheGameAreKept) {
     for (uint32_t code :
          {key_backspace,  key_tab,        key_escape,      key_enter,  key_arrow_up,
@@ -76,11 +99,11 @@ TEST(BrowserKeys, KeysWhoseBrowserActionWouldLeaveTheGameAreKept) {
           key_page_up,    key_page_down,  key_insert,      key_delete, uint32_t{' '},
           uint32_t{'\''}, uint32_t{'/'},  key_f1,          key_f2,     key_f3,
           key_f4,         key_f5,         key_f6,          key_f7,     key_f8,
-          key_f9,         key_f10,        key_f11,         key_f12})
+          key_f9,         key_f10,        key_f12})
         EXPECT_TRUE(browser_key_kept_from_page(code)) << code;
     for (uint32_t code :
          {uint32_t{'a'}, uint32_t{'7'}, uint32_t{'"'}, uint32_t{'.'}, uint32_t{'?'}, key_left_shift,
-          key_left_ctrl, key_caps_lock, key_num_lock, key_pause, key_break})
+          key_left_ctrl, key_caps_lock, key_num_lock, key_pause, key_break, key_f11})
         EXPECT_FALSE(browser_key_kept_from_page(code)) << code;
 }
 

@@ -5,6 +5,7 @@
 // manager's close request. Also the start without an audio device.
 #include <gtest/gtest.h>
 
+#include "frontends/window/window_front_end.h"
 #include "game/routines.h"
 #include "tests/e2e/wave_analysis.h"
 #include "tests/xvfb_fixture.h"
@@ -404,6 +405,39 @@ TEST(GameWithoutAudio, exits_111_with_its_advice_and_never_shows_a_window) {
     probe.focus_elsewhere();
     EXPECT_EQ(watch.created(), 1);
     EXPECT_EQ(watch.mapped(), 1);
+}
+
+// As the desktop entry starts it: without a sound device the game says so in a box first,
+// then plays silently in its window; the line for standard error is kept for the end.
+TEST(GameWithoutAudio, sound_optional_says_so_in_a_box_then_plays_silently) {
+    XvfbServer server;
+    ASSERT_TRUE(server.ready());
+    GameLaunch launch;
+    launch.environment = {{"ALSOFT_DRIVERS", "nonexistent"}, {"ALSOFT_CONF", std::nullopt}};
+    launch.arguments = {"--window", "--sound-optional"};
+    launch.capture_stderr = true;
+    GameProcess game(RISEN_GAME_PROGRAM, server.display(), launch);
+
+    GameWindow box(server.display());
+    ASSERT_TRUE(box.find(patience_ms, no_sound_caption)) << "no box said there is no sound";
+    box.place();
+    // The game waits for the box: no window of its own yet.
+    GameWindow early(server.display());
+    EXPECT_FALSE(early.find(0));
+    box.tap(XK_Return);
+
+    GameWindow window(server.display());
+    ASSERT_TRUE(window.find(patience_ms)) << "no game window after the box";
+    window.place();
+    ASSERT_TRUE(window.wait_text(key_wait, patience_ms));
+    window.send_close_request();
+    const std::optional<int> code = game.wait_exit(patience_ms);
+    ASSERT_TRUE(code.has_value()) << "still running after the close request";
+    EXPECT_EQ(*code, 0);
+    EXPECT_NE(game.stderr_text().find("no audio device could be opened; the game played without "
+                                      "sound"),
+              std::string::npos)
+        << game.stderr_text();
 }
 
 } // namespace

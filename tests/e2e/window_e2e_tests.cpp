@@ -4,10 +4,12 @@
 // and the close request.
 #include <gtest/gtest.h>
 
+#include "frontends/window/window_icon.h"
 #include "game/routines.h"
 #include "tests/xvfb_fixture.h"
 #include "tools/drive/game_driver.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -71,6 +73,30 @@ class GameInWindow : public ::testing::Test {
     std::unique_ptr<GameProcess> game;
     std::unique_ptr<GameWindow> window;
 };
+
+// Task bars and window lists show the game's icon: the window offers it at both sizes the
+// desktop entry's icon files have, pixel for pixel.
+TEST_F(GameInWindow, window_carries_the_games_icon_for_the_window_manager) {
+    Display* d = window->display();
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(d, window->window(), XInternAtom(d, "_NET_WM_ICON", False), 0,
+                                 1 << 20, False, XA_CARDINAL, &type, &format, &count, &after,
+                                 &data),
+              Success);
+    std::vector<uint32_t> icon;
+    for (unsigned long i = 0; i < count; ++i)
+        icon.push_back(static_cast<uint32_t>(reinterpret_cast<unsigned long*>(data)[i]));
+    if (data) XFree(data);
+    ASSERT_EQ(type, XA_CARDINAL) << "the window has no _NET_WM_ICON";
+    EXPECT_EQ(format, 32);
+    ASSERT_EQ(icon.size(), 2u + 48 * 48 + 2u + 64 * 64);
+    EXPECT_EQ(icon[0], 48u);
+    EXPECT_EQ(icon[2 + 48 * 48], 64u);
+    EXPECT_TRUE(icon == window_icon_argb);
+}
 
 TEST_F(GameInWindow, window_settles_at_640x400_and_its_picture_reads_back_as_the_title) {
     EXPECT_EQ(window->client_size(), (std::pair{640, 400}));

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The box rules every front end shares, written once in the core, run against each front end
-// that has them through its own streams and keys (the page's run in its own suite, in
-// chromium): the stand-in program's error box answered Yes (the
-// answer handed back to the program thread, which goes on), Break in the box, and no one left
-// to answer it (both end the game its own way, never past the box). Each front end comes in
-// through a Player that types and reads as a player (or a script) there would.
+// that has them through its own streams and keys (the page's, Break in a box and no key held
+// after one, run in chromium: tests/browser/page_keys_tests.py): the stand-in program's error box
+// answered Yes (the answer handed back to the program thread, which goes on), Break in the box, and
+// no one left to answer it (both end the game its own way, never past the box). Each front end
+// comes in through a Player that types and reads as a player (or a script) there would.
 #include "tests/terminal/pty_session.h"
 
 #include <gtest/gtest.h>

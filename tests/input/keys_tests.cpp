@@ -194,10 +194,16 @@ TEST_F(Keys, alt_enter_counts_a_full_screen_request_instead_of_queuing) {
 }
 
 TEST_F(Keys, ring_holds_fifteen_keys_and_drops_the_sixteenth_until_a_read) {
-    for (char c = 'a'; c <= 'p'; ++c)
+    for (char c = 'a'; c <= 'o'; ++c) {
+        EXPECT_FALSE(kbd_queue_full()) << c;
         press(static_cast<uint8_t>(c));
+    }
+    EXPECT_TRUE(kbd_queue_full());
+    press('p'); // lost
     EXPECT_EQ(inkey(), "a");
+    EXPECT_FALSE(kbd_queue_full());
     press('q');
+    EXPECT_TRUE(kbd_queue_full());
     press('r'); // full again: lost
     std::string read;
     for (std::string k = inkey(); !k.empty(); k = inkey())

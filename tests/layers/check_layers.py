@@ -34,7 +34,8 @@ def product_folders(root):
     for d, dirs, files in os.walk(root):
         rel = os.path.relpath(d, root).replace(os.sep, '/')
         top = rel.split('/')[0]
-        if top in FREE or top.startswith('build'):
+        # Build trees, whatever their names (debhelper's obj-*): configured ones hold a cache.
+        if top in FREE or top.startswith('build') or 'CMakeCache.txt' in files:
             dirs[:] = []
             continue
         dirs.sort()

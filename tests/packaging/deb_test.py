@@ -1,41 +1,57 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Checks the Debian package that scripts/make-deb.sh made, with Debian's own tools.
+"""Checks the Debian packages that scripts/make-deb.sh made, with Debian's own tools.
 
-    deb_test.py SOURCE_DIR VERSION GOLDEN_CHECK GOLDEN_NAME
+    deb_test.py SOURCE_DIR BUILD_DIR VERSION GOLDEN_CHECK GOLDEN_NAME
 
-lintian must report no error. Then, in a throw-away root (a temporary folder with a copy of
-this machine's package database, so that the dependencies are checked against what is really
-installed, and the machine itself stays untouched): the README's `apt install
-./road-of-the-risen_*.deb`, run in SOURCE_DIR as written, with APT_CONFIG pointing apt and dpkg
-at that root; the programs run from there (--version, --help, the headless runner on a golden
-game) and the game plays in a window (Xvfb) and in a terminal (tmux), the desktop entry
-validated, the manual pages and completions loaded; the README's `apt remove`, then dpkg -P,
-must leave nothing of the package behind. Last, the same with dpkg -i, dpkg -r and dpkg -P.
+BUILD_DIR holds dpkg-buildpackage's .changes; SOURCE_DIR the copies of the two packages that the
+README's apt lines install. lintian must report nothing on the .changes, not even with
+--pedantic. Each package's control fields: a synopsis that is not a sentence, and Depends that
+name the package of every library its programs link (and, for the console package, no window
+library at all). Then, in a throw-away root (a temporary folder with a copy of this machine's
+package database, so that the machine itself stays untouched): the README's `apt install` of
+the console package, which must play in a terminal (tmux) and answer --window with the missing
+front end; then the window's package, after which the command opens the window (Xvfb), and the
+desktop entry and the metainfo pass their validators; the README's `apt remove` of each, then
+dpkg -P, must leave nothing behind. Last, the same with dpkg -i, dpkg -r and dpkg -P.
 """
 
 import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
-PACKAGE = "road-of-the-risen"
-FILES = [
-    "usr/games/road-of-the-risen",
-    "usr/games/risen-headless",
-    "usr/share/applications/road-of-the-risen.desktop",
-    "usr/share/icons/hicolor/48x48/apps/road-of-the-risen.png",
-    "usr/share/icons/hicolor/64x64/apps/road-of-the-risen.png",
-    "usr/share/man/man6/road-of-the-risen.6.gz",
-    "usr/share/man/man6/risen-headless.6.gz",
-    "usr/share/bash-completion/completions/road-of-the-risen",
-    "usr/share/bash-completion/completions/risen-headless",
-    "usr/share/doc/road-of-the-risen/copyright",
-    "usr/share/doc/road-of-the-risen/changelog.gz",
-]
+CONSOLE = "road-of-the-risen"
+X11 = "road-of-the-risen-x11"
+GAMES = "usr/lib/games/road-of-the-risen/"
+FILES = {
+    CONSOLE: [
+        GAMES + "road-of-the-risen-console",
+        "usr/games/risen-headless",
+        "usr/share/man/man6/road-of-the-risen.6.gz",
+        "usr/share/man/man6/risen-headless.6.gz",
+        "usr/share/bash-completion/completions/road-of-the-risen",
+        "usr/share/bash-completion/completions/risen-headless",
+        "usr/share/doc/road-of-the-risen/copyright",
+        "usr/share/doc/road-of-the-risen/changelog.gz",
+    ],
+    X11: [
+        GAMES + "road-of-the-risen-x11",
+        "usr/share/applications/road-of-the-risen.desktop",
+        "usr/share/icons/hicolor/48x48/apps/road-of-the-risen.png",
+        "usr/share/icons/hicolor/64x64/apps/road-of-the-risen.png",
+        "usr/share/metainfo/invalid.road_of_the_risen.game.metainfo.xml",
+        "usr/share/doc/road-of-the-risen-x11/copyright",
+        "usr/share/doc/road-of-the-risen-x11/changelog.gz",
+    ],
+}
+# Libraries of the window, none of which the console package may need.
+WINDOW_LIBRARY = re.compile(r"^lib(x11|xext|xi|xrandr|xxf86vm|xcb|gl|glx|glu|glut|egl|gbm|drm|"
+                            r"opengl|wayland)|^freeglut|^mesa|^libllvm", re.I)
 problems = []
 
 
@@ -49,24 +65,109 @@ def expect(ok, why):
     return ok
 
 
-def find_package(source_dir, version):
-    pattern = os.path.join(source_dir, "road-of-the-risen_%s_*.deb" % version)
-    found = glob.glob(pattern)
-    if len(found) != 1:
-        sys.exit("FAILED: %d packages match %s (scripts/make-deb.sh makes one)"
-                 % (len(found), pattern))
-    deb = found[0]
-    field = run(["dpkg-deb", "-f", deb, "Package", "Version", "Section"]).stdout
-    expect(field.split("\n")[:3] == ["Package: " + PACKAGE, "Version: " + version,
-                                     "Section: games"], "control fields:\n" + field)
-    return deb
+def find_packages(source_dir, build_dir, version):
+    """The .changes and the two packages the README installs, by name."""
+    changes = glob.glob(os.path.join(build_dir, "road-of-the-risen_%s_*.changes" % version))
+    if len(changes) != 1:
+        sys.exit("FAILED: %d .changes in %s (scripts/make-deb.sh makes one)"
+                 % (len(changes), build_dir))
+    debs = {}
+    for package in (CONSOLE, X11):
+        pattern = os.path.join(source_dir, "%s_%s_*.deb" % (package, version))
+        found = glob.glob(pattern)
+        if len(found) != 1:
+            sys.exit("FAILED: %d packages match %s" % (len(found), pattern))
+        debs[package] = found[0]
+    return changes[0], debs
 
 
-def lintian(deb):
-    out = run(["lintian", "--fail-on", "error", "--display-info", "--pedantic", deb])
+def lintian(changes):
+    """Nothing at all to say, pedantic and informational tags included."""
+    out = run(["lintian", "--fail-on", "error,warning,info,pedantic", "--display-info",
+               "--pedantic", changes])
     print("lintian:\n" + (out.stdout or "(no tags)\n") + out.stderr.replace(
         "running with root privileges is not recommended!\n", ""))
-    expect(out.returncode == 0, "lintian reports errors (above)")
+    expect(out.returncode == 0 and not out.stdout.strip(), "lintian reports tags (above)")
+
+
+def control(deb):
+    fields, key = {}, None
+    for line in run(["dpkg-deb", "-f", deb]).stdout.splitlines():
+        if line.startswith(" ") and key:
+            fields[key] += "\n" + line
+        elif ":" in line:
+            key, value = line.split(":", 1)
+            fields[key] = value.strip()
+    return fields
+
+
+def synopsis_problem(synopsis):
+    """Why a package's one-line description is not a Debian synopsis, or None."""
+    if not synopsis:
+        return "there is none"
+    if synopsis.endswith("."):
+        return "it ends with a full stop, as a sentence does"
+    if re.match(r"(a|an|the)\s", synopsis, re.I):
+        return "it starts with an article, as a sentence does"
+    if synopsis[0].isupper():
+        return "it starts with a capital letter, as a sentence does"
+    if len(synopsis) > 80:
+        return "it is longer than 80 characters"
+    return None
+
+
+def depended_names(depends):
+    """The package names a Depends field names, alternatives included."""
+    return {re.split(r"[\s(:]", choice.strip())[0]
+            for item in depends.split(",") for choice in item.split("|") if choice.strip()}
+
+
+def linked_library_packages(deb):
+    """For each ELF file in the package: the packages (on this machine) of the libraries it
+    needs, by soname."""
+    with tempfile.TemporaryDirectory(prefix="risen-deb-files-") as unpacked:
+        run(["dpkg-deb", "-x", deb, unpacked])
+        found = {}
+        for top, _, files in os.walk(unpacked):
+            for name in files:
+                path = os.path.join(top, name)
+                if os.path.islink(path) or open(path, "rb").read(4) != b"\x7fELF":
+                    continue
+                dynamic = run(["readelf", "--dynamic", path]).stdout
+                for soname in re.findall(r"Shared library: \[([^]]+)\]", dynamic):
+                    found.setdefault(soname, set()).add(os.path.relpath(path, unpacked))
+    owners = {}
+    for soname in found:
+        out = run(["dpkg-query", "-S", "*/" + soname])
+        owners[soname] = sorted({line.split(":")[0] for line in out.stdout.splitlines()
+                                 if re.search(r"/lib/.*%s$" % re.escape(soname), line)})
+    return found, owners
+
+
+def check_control(package, deb, version):
+    fields = control(deb)
+    for key, value in (("Package", package), ("Version", version), ("Section", "games")):
+        expect(fields.get(key) == value, "%s: %s is %r, not %r" % (package, key,
+                                                                     fields.get(key), value))
+    synopsis = fields.get("Description", "").split("\n")[0]
+    why = synopsis_problem(synopsis)
+    expect(why is None, "%s: the synopsis %r is not one: %s" % (package, synopsis, why))
+
+    names = depended_names(fields.get("Depends", ""))
+    programs, owners = linked_library_packages(deb)
+    expect(programs, "%s: no program in the package links any library" % package)
+    for soname, users in sorted(programs.items()):
+        if not expect(owners[soname], "%s: no installed package has %s" % (package, soname)):
+            continue
+        expect(any(owner in names for owner in owners[soname]),
+               "%s: %s needs %s (from %s), which Depends (%s) does not name"
+               % (package, ", ".join(sorted(users)), soname, " or ".join(owners[soname]),
+                  fields.get("Depends", "")))
+    if package == CONSOLE:
+        window = sorted(n for n in names if WINDOW_LIBRARY.search(n))
+        expect(not window, "the console package depends on window libraries: "
+               + ", ".join(window))
+    return names
 
 
 class ThrowAwayRoot:
@@ -75,8 +176,11 @@ class ThrowAwayRoot:
     def __init__(self):
         self.root = tempfile.mkdtemp(prefix="risen-deb-root-")
         self.admin = os.path.join(self.root, "var/lib/dpkg")
-        for sub in ("info", "updates", "triggers"):
+        for sub in ("info", "updates", "triggers", "alternatives"):
             os.makedirs(os.path.join(self.admin, sub))
+        # As on any Debian system, for the alternatives system to keep its links in.
+        os.makedirs(os.path.join(self.root, "etc", "alternatives"))
+        os.makedirs(os.path.join(self.root, "var", "log"))
         shutil.copy("/var/lib/dpkg/status", os.path.join(self.admin, "status"))
         open(os.path.join(self.admin, "available"), "w").close()
         # The copied packages own no files here: empty file lists say so to dpkg.
@@ -104,6 +208,7 @@ class ThrowAwayRoot:
                 ("Dir::Log", apt + "/log/"),
                 ("DPkg::Options::", "--root=" + self.root),
                 ("DPkg::Options::", "--force-not-root"),
+                ("DPkg::Options::", "--force-script-chrootless"),
                 ("Debug::NoLocking", "true"),
                 ("APT::Get::Assume-Yes", "true"),
                 ("Dpkg::Use-Pty", "false"),
@@ -114,7 +219,8 @@ class ThrowAwayRoot:
         self.as_root = [] if os.geteuid() == 0 else ["fakeroot"]
 
     def dpkg(self, *args):
-        out = run(self.as_root + ["dpkg", "--root", self.root, "--force-not-root"] + list(args))
+        out = run(self.as_root + ["dpkg", "--root", self.root, "--force-not-root",
+                                  "--force-script-chrootless"] + list(args))
         expect(out.returncode == 0,
                "dpkg %s failed (%d):\n%s%s" % (" ".join(args), out.returncode, out.stdout,
                                                out.stderr))
@@ -126,9 +232,9 @@ class ThrowAwayRoot:
         expect(out.returncode == 0, "%s failed (%d):\n%s%s" % (command, out.returncode,
                                                                out.stdout, out.stderr))
 
-    def status(self):
+    def status(self, package):
         return run(["dpkg-query", "--admindir", self.admin, "-W", "-f", "${db:Status-Abbrev}",
-                    PACKAGE]).stdout.strip()
+                    package]).stdout.strip()
 
     def tree(self):
         """Every path under the root but dpkg's own database and log in var/."""
@@ -140,6 +246,19 @@ class ThrowAwayRoot:
 
     def path(self, rel):
         return os.path.join(self.root, rel)
+
+    def resolve(self, rel):
+        """The file a path names in the root, its symbolic links followed inside the root (the
+        alternatives system's links are absolute)."""
+        path = rel.strip("/")
+        for _ in range(10):
+            full = self.path(path)
+            if not os.path.islink(full):
+                return full
+            target = os.readlink(full)
+            path = (target if target.startswith("/") else
+                    os.path.join(os.path.dirname(path), target)).strip("/")
+        return None
 
     def close(self):
         shutil.rmtree(self.root, ignore_errors=True)
@@ -219,38 +338,43 @@ def plays_in_a_terminal(game):
             run(tmux + ["kill-server"])
 
 
-def check_installed(root, version, golden_check, golden_dir, golden_name):
-    for rel in FILES:
-        expect(os.path.isfile(root.path(rel)), "not installed: /" + rel)
-    listed = set(run(["dpkg-query", "--admindir", root.admin, "-L", PACKAGE]).stdout.split())
+def check_files(root, package):
+    for rel in FILES[package]:
+        expect(os.path.isfile(root.path(rel)), "%s did not install /%s" % (package, rel))
+    listed = set(run(["dpkg-query", "--admindir", root.admin, "-L", package]).stdout.split())
     for path in listed:
-        expect(path.startswith(("/usr/games", "/usr/share")) or path == "/usr",
-               "installed outside /usr/games and /usr/share: " + path)
+        expect(path.startswith(("/usr/games", "/usr/lib/games", "/usr/share")) or path in (
+            "/.", "/usr", "/usr/lib"), "%s installed outside the game folders and /usr/share: %s"
+               % (package, path))
 
-    game = root.path("usr/games/road-of-the-risen")
+
+def the_command(root):
+    """Where road-of-the-risen, the alternatives system's link, leads in the root."""
+    return root.resolve("usr/games/road-of-the-risen")
+
+
+def check_console(root, version, golden_check, golden_dir, golden_name):
+    """The console package alone: the command is its build, which plays in a terminal."""
+    check_files(root, CONSOLE)
+    game = the_command(root)
+    if not expect(game == root.path(GAMES + "road-of-the-risen-console"),
+                  "road-of-the-risen leads to %s, not the console build" % game):
+        return
     out = run([game, "--version"])
     expect(out.returncode == 0 and out.stdout == "road-of-the-risen %s\n" % version,
            "--version printed %r (exit %d)" % (out.stdout, out.returncode))
     out = run([game, "--help"])
     expect(out.returncode == 0 and out.stdout.startswith("Usage: road-of-the-risen"),
            "--help printed %r (exit %d)" % (out.stdout[:200], out.returncode))
-
-    plays_in_a_window(game)
+    out = run([game, "--window", "--no-sound"])
+    expect(out.returncode == 1 and "no window front end" in out.stderr,
+           "the console build answered --window with %d: %s" % (out.returncode, out.stderr))
     plays_in_a_terminal(game)
 
     runner = root.path("usr/games/risen-headless")
     out = run([golden_check, runner, golden_dir, golden_name])
     expect(out.returncode == 0, "the installed risen-headless fails the golden game %s:\n%s"
            % (golden_name, out.stdout + out.stderr))
-
-    entry = root.path("usr/share/applications/road-of-the-risen.desktop")
-    out = run(["desktop-file-validate", entry])
-    expect(out.returncode == 0 and not out.stdout, "desktop-file-validate: " + out.stdout
-           + out.stderr)
-    text = open(entry, encoding="utf-8").read() if os.path.isfile(entry) else ""
-    expect('\nExec="/usr/games/road-of-the-risen" --scale auto\n' in text
-           and "\nTryExec=/usr/games/road-of-the-risen\n" in text,
-           "the entry does not start /usr/games/road-of-the-risen:\n" + text)
 
     for page in ("road-of-the-risen", "risen-headless"):
         gz = root.path("usr/share/man/man6/%s.6.gz" % page)
@@ -265,42 +389,88 @@ def check_installed(root, version, golden_check, golden_dir, golden_name):
                % (page, out.stderr))
 
 
-def removed_cleanly(root, how):
-    left = sorted(root.tree() - root.before)
+def check_x11(root):
+    """With the window's package too, the command is the window's build, which opens it; the
+    desktop entry starts that build whatever the alternatives system is set to."""
+    check_files(root, X11)
+    x11_build = "/" + GAMES + "road-of-the-risen-x11"
+    game = the_command(root)
+    if expect(game == root.path(x11_build.strip("/")),
+              "road-of-the-risen leads to %s, not the window's build" % game):
+        plays_in_a_window(game)
+
+    entry = root.path("usr/share/applications/road-of-the-risen.desktop")
+    out = run(["desktop-file-validate", entry])
+    expect(out.returncode == 0 and not out.stdout, "desktop-file-validate: " + out.stdout
+           + out.stderr)
+    text = open(entry, encoding="utf-8").read() if os.path.isfile(entry) else ""
+    expect('\nExec="%s" --scale auto --sound-optional\n' % x11_build in text
+           and "\nTryExec=%s\n" % x11_build in text,
+           "the entry does not start %s:\n%s" % (x11_build, text))
+    metainfo = root.path(FILES[X11][4])
+    out = run(["appstreamcli", "validate", "--no-net", "--pedantic", metainfo])
+    expect(out.returncode == 0 and not re.search(r"^[WE]:", out.stdout, re.M),
+           "appstreamcli validate: " + out.stdout + out.stderr)
+
+
+def removed_cleanly(root, how, before):
+    left = sorted(root.tree() - before)
     expect(not left, "left after %s: %s" % (how, ", ".join(left)))
 
 
 def purged_cleanly(root):
-    expect(root.status() in ("", "un"), "after dpkg -P the package is %r" % root.status())
-    left = glob.glob(os.path.join(root.admin, "info", PACKAGE + ".*"))
-    expect(not left, "left in dpkg's database after dpkg -P: " + ", ".join(left))
-    removed_cleanly(root, "dpkg -P")
+    for package in (CONSOLE, X11):
+        expect(root.status(package) in ("", "un"),
+               "after dpkg -P %s is %r" % (package, root.status(package)))
+        left = glob.glob(os.path.join(root.admin, "info", package + ".*"))
+        expect(not left, "left in dpkg's database after dpkg -P: " + ", ".join(left))
+    left = os.listdir(os.path.join(root.admin, "alternatives"))
+    expect(not left, "left in the alternatives system after dpkg -P: " + ", ".join(left))
+    removed_cleanly(root, "dpkg -P", root.before)
+
+
+def installed(root, package, how):
+    return expect(root.status(package) == "ii",
+                  "after %s %s is %r" % (how, package, root.status(package)))
 
 
 def main():
-    source_dir, version, golden_check, golden_name = sys.argv[1:5]
+    source_dir, build_dir, version, golden_check, golden_name = sys.argv[1:6]
     golden_dir = os.path.join(source_dir, "tests", "game", "golden")
-    deb = find_package(source_dir, version)
-    lintian(deb)
+    changes, debs = find_packages(source_dir, build_dir, version)
+    lintian(changes)
+    for package, deb in debs.items():
+        check_control(package, deb, version)
     root = ThrowAwayRoot()
     try:
-        # As the README says, from the top folder.
+        # As the README says, from the top folder: the terminal's package, then the window's.
         root.apt("apt install ./road-of-the-risen_*.deb", source_dir)
-        if expect(root.status() == "ii", "after apt install the package is %r" % root.status()):
-            check_installed(root, version, golden_check, golden_dir, golden_name)
+        if installed(root, CONSOLE, "apt install"):
+            check_console(root, version, golden_check, golden_dir, golden_name)
+        console_only = root.tree()
+        root.apt("apt install ./road-of-the-risen_*.deb ./road-of-the-risen-x11_*.deb",
+                 source_dir)
+        if installed(root, X11, "apt install"):
+            check_x11(root)
+        root.apt("apt remove road-of-the-risen-x11", source_dir)
+        removed_cleanly(root, "apt remove road-of-the-risen-x11", console_only)
+        expect(the_command(root) == root.path(GAMES + "road-of-the-risen-console"),
+               "after the window's package went, road-of-the-risen leads to %s"
+               % the_command(root))
         root.apt("apt remove road-of-the-risen", source_dir)
-        removed_cleanly(root, "apt remove")
-        root.dpkg("--purge", PACKAGE)
+        removed_cleanly(root, "apt remove", root.before)
+        root.dpkg("--purge", X11, CONSOLE)
         purged_cleanly(root)
 
         # And with dpkg alone.
-        root.dpkg("--install", deb)
-        expect(root.status() == "ii", "after dpkg -i the package is %r" % root.status())
-        expect(os.access(root.path("usr/games/road-of-the-risen"), os.X_OK),
-               "dpkg -i did not install /usr/games/road-of-the-risen")
-        root.dpkg("--remove", PACKAGE)
-        removed_cleanly(root, "dpkg -r")
-        root.dpkg("--purge", PACKAGE)
+        root.dpkg("--install", debs[CONSOLE], debs[X11])
+        installed(root, CONSOLE, "dpkg -i")
+        installed(root, X11, "dpkg -i")
+        expect(the_command(root) == root.path(GAMES + "road-of-the-risen-x11"),
+               "after dpkg -i road-of-the-risen leads to %s" % the_command(root))
+        root.dpkg("--remove", X11, CONSOLE)
+        removed_cleanly(root, "dpkg -r", root.before)
+        root.dpkg("--purge", X11, CONSOLE)
         purged_cleanly(root)
     finally:
         root.close()

@@ -4,9 +4,12 @@
 program, the desktop entry that starts it by its installed path, the icons the entry names, and
 the manual pages and completions.
 
-    install_test.py CMAKE BUILD_DIR prefix    cmake --install BUILD_DIR --prefix TMP
-    install_test.py CMAKE BUILD_DIR destdir   DESTDIR=TMP cmake --install BUILD_DIR --prefix /usr
-                                              (a package build: files staged, paths without TMP)
+    install_test.py CMAKE BUILD_DIR GAME prefix    cmake --install BUILD_DIR --prefix TMP
+    install_test.py CMAKE BUILD_DIR GAME destdir   DESTDIR=TMP cmake --install BUILD_DIR --prefix /usr
+                                                   (a package build: files staged, paths without TMP)
+
+GAME is where the game is installed, from the prefix (bin/road-of-the-risen, or as the build's
+install folders say).
 """
 
 import os
@@ -74,9 +77,9 @@ def png_size(path):
     return struct.unpack(">II", data[16:24])
 
 
-def check(root, prefix):
+def check(root, prefix, game):
     """root: where the files are on disk; prefix: the path they will run from."""
-    program = os.path.join(root, "bin", PROGRAM)
+    program = os.path.join(root, game)
     if not (os.path.isfile(program) and os.access(program, os.X_OK)):
         fail("no executable " + program)
 
@@ -91,11 +94,13 @@ def check(root, prefix):
             fail("%s: %s is %r, not %r" % (entry_path, key, entry.get(key), value))
     arguments = exec_arguments(entry.get("Exec", ""))
     started = arguments[0] if arguments else ""
-    if started != os.path.join(prefix, "bin", PROGRAM):
+    if started != os.path.join(prefix, game):
         fail("Exec names %r, not the installed program under %s" % (entry.get("Exec"), prefix))
-    # Started from the desktop, the window takes the largest scale that fits the screen.
-    if arguments[1:] != ["--scale", "auto"]:
-        fail("Exec starts the program with %r, not --scale auto" % arguments[1:])
+    # Started from the desktop, the window takes the largest scale that fits the screen, and a
+    # missing sound device is said in a box (a menu shows no standard error) instead of ending it.
+    if arguments[1:] != ["--scale", "auto", "--sound-optional"]:
+        fail("Exec starts the program with %r, not --scale auto --sound-optional"
+             % arguments[1:])
     if string_value(entry.get("TryExec", "")) != started:
         fail("TryExec %r differs from Exec" % entry.get("TryExec"))
     if "Game" not in entry.get("Categories", "").split(";"):
@@ -127,16 +132,16 @@ def check(root, prefix):
 
 
 def main():
-    cmake, build_dir, case = sys.argv[1:4]
+    cmake, build_dir, game, case = sys.argv[1:5]
     with tempfile.TemporaryDirectory(prefix="risen-install-") as temp:
         if case == "prefix":
             # A prefix a user might choose, with characters the entry must quote.
             prefix = os.path.join(temp, "Road games 100%")
             install(cmake, build_dir, prefix)
-            check(prefix, prefix)
+            check(prefix, prefix, game)
         elif case == "destdir":
             install(cmake, build_dir, "/usr", destdir=temp)
-            check(os.path.join(temp, "usr"), "/usr")
+            check(os.path.join(temp, "usr"), "/usr", game)
         else:
             fail("unknown case " + case)
     print("ok")

@@ -38,17 +38,22 @@ def documented_text():
 
 # Programs whose name, with arguments, makes a code span a command a reader could run. A path
 # to one of the repository's executable files makes one too, with or without arguments.
-PROGRAMS = ("cmake", "cpack", "apt", "sudo", "python3", "dpkg", "man", "road-of-the-risen",
+PROGRAMS = ("cmake", "dpkg-buildpackage", "apt", "sudo", "python3", "dpkg", "man", "road-of-the-risen",
             "risen-headless", "golden-check", "printf")
 
 # Commands that another test runs verbatim: the test file must contain the command's text.
 ELSEWHERE = {
     "./test": None,  # this very run
     "scripts/make-deb.sh": "test",
+    "apt install ./road-of-the-risen_*.deb ./road-of-the-risen-x11_*.deb":
+        "tests/packaging/deb_test.py",
     "scripts/make-windows.sh": "tests/windows/wine_stage.sh",
     "tests/windows/wine_stage.sh": "test",
     "apt install ./road-of-the-risen_*.deb": "tests/packaging/deb_test.py",
+    "apt remove road-of-the-risen-x11": "tests/packaging/deb_test.py",
     "apt remove road-of-the-risen": "tests/packaging/deb_test.py",
+    "dpkg-buildpackage -us -uc -b": "scripts/make-deb.sh",
+    "tests/packaging/reproducible_test.sh": "test",
     "dpkg -r": "tests/packaging/deb_test.py",
     "dpkg -P": "tests/packaging/deb_test.py",
     "./play --browser": "tests/browser/page_tests.py",
@@ -330,7 +335,8 @@ def check_icons(command):
             shutil.copytree(ROOT / part, Path(folder) / part)
         shutil.rmtree(Path(folder) / "packaging/icons")
         run(command, cwd=folder)
-        for made in sorted(p for p in (Path(folder) / "packaging/icons").rglob("*") if p.is_file()):
+        made_files = sorted(p for p in (Path(folder) / "packaging/icons").rglob("*") if p.is_file())
+        for made in made_files + [Path(folder) / "frontends/window/window_icon.cpp"]:
             kept = ROOT / made.relative_to(folder)
             if not kept.exists() or kept.read_bytes() != made.read_bytes():
                 raise Failure(f"`{command}` makes {made.relative_to(folder)} unlike the one "

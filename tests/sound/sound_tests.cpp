@@ -126,7 +126,12 @@ TEST_F(Sound, no_device_or_no_context_ends_the_process_and_says_how_to_play_sile
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(code, c.code);
         EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_NE(said.find("road-of-the-risen --no-sound"), std::string::npos) << said;
+#ifdef _WIN32
+        EXPECT_EQ(said.find("ALSOFT"), std::string::npos) << "no OpenAL here: " << said;
+#else
         EXPECT_NE(said.find("ALSOFT_DRIVERS=null road-of-the-risen"), std::string::npos);
+#endif
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
     }
 }

@@ -324,8 +324,9 @@ TEST(KeyWatch, scroll_lock_presses_are_counted_once_per_press) {
 class RecordingTarget : public PresentTarget {
   public:
     void request_size(int w, int h) override { requests.push_back({w, h}); }
-    void draw(const uint32_t* p, int w, int h, int scale, int cw, int ch) override {
-        draws.push_back({w, h, scale, cw, ch});
+    void draw(const uint32_t* p, int w, int h, int top, int bottom, int scale, int cw,
+              int ch) override {
+        draws.push_back({w, h, top, bottom, scale, cw, ch});
         drawn = p;
     }
     void swap() override { ++swaps; }
@@ -334,7 +335,7 @@ class RecordingTarget : public PresentTarget {
         int w, h;
     };
     struct Draw {
-        int w, h, scale, cw, ch;
+        int w, h, top, bottom, scale, cw, ch;
     };
     std::vector<Size> requests;
     std::vector<Draw> draws;
@@ -390,6 +391,45 @@ TEST_F(Present, newest_frame_is_drawn_once_and_its_elders_superseded) {
     on_reshape(640, 400);
     present_frame();
     EXPECT_EQ(target.draws.size(), 2u);
+}
+
+// The window is handed the rows that differ from what it drew last, so that it sends only
+// them: the whole first frame, the union of every frame composed since, none for the same
+// frame drawn again, and only the cursor cell's rows when only the blink changed.
+TEST_F(Present, each_draw_names_the_rows_changed_since_the_frame_drawn_before) {
+    compose_new();
+    present_frame();
+    ASSERT_EQ(target.draws.size(), 1u);
+    EXPECT_EQ(target.draws[0].top, 0);
+    EXPECT_EQ(target.draws[0].bottom, 399);
+    compose_new();
+    present_frame();
+    EXPECT_EQ(target.draws[1].top, 0);
+    EXPECT_EQ(target.draws[1].bottom, 15);
+    // Two frames before the next draw: the rows of both.
+    cell_store(txt_display_page()->cell(3, 5), TextCell{'q', 7});
+    compose_frame();
+    cell_store(txt_display_page()->cell(2, 9), TextCell{'r', 7});
+    compose_frame();
+    present_frame();
+    EXPECT_EQ(target.draws[2].top, 16);
+    EXPECT_EQ(target.draws[2].bottom, 47);
+    on_reshape(640, 400);
+    present_frame();
+    ASSERT_EQ(target.draws.size(), 4u);
+    EXPECT_GT(target.draws[3].top, target.draws[3].bottom) << "the same frame drawn again";
+    // The blink alone: the cursor's cell.
+    txt_display_page()->cursor_visible = 1;
+    txt_display_page()->cursor_row = 10;
+    txt_display_page()->cursor_col = 20;
+    compose_frame();
+    present_frame();
+    process_flags().frame_counter = 8;
+    compose_frame();
+    present_frame();
+    ASSERT_EQ(target.draws.size(), 6u);
+    EXPECT_EQ(target.draws[5].top, 9 * 16);
+    EXPECT_EQ(target.draws[5].bottom, 10 * 16 - 1);
 }
 
 TEST_F(Present, window_snaps_back_to_the_frame_size_and_asks_only_once_per_change) {

@@ -2,7 +2,8 @@
 // The page around the game: fits the canvas, draws the pictures the game hands over, passes
 // the keys on, and says when the game has ended. The game's threads need SharedArrayBuffer,
 // which a browser gives only to a page served with two headers; where the host cannot send
-// them, the service worker (sw.js) adds them and the page loads once more.
+// them, the service worker (sw.js) adds them and the page loads once more. The service worker
+// also keeps the page's files, so that it plays with the server gone.
 'use strict';
 
 (function () {
@@ -13,44 +14,89 @@
   let running = false, ended = false;
   let image = null;
 
-  // Once the service worker is active, the next load of the page goes through it. A few
-  // loads at most: a browser that still does not isolate the page is told so below.
-  if (window.crossOriginIsolated) {
-    sessionStorage.removeItem('risen-reloads');
-  } else if ('serviceWorker' in navigator) {
+  // One sentence where the game cannot run, instead of loading for ever.
+  function cannotRun(text) {
+    note.textContent = text;
+    window.risenCannotRun = text;
+  }
+  const framed = window.top !== window.self;
+  // Once the service worker is active, the next load of the page goes through it and is
+  // isolated. A page it already answered that is still not isolated never will be: an
+  // embedding page that does not allow it, or a browser that does not isolate.
+  function isolate() {
+    const controlled = !!navigator.serviceWorker.controller;
     navigator.serviceWorker.register('sw.js').then(function () {
       return navigator.serviceWorker.ready;
     }).then(function () {
       const reloads = Number(sessionStorage.getItem('risen-reloads') || 0);
-      if (reloads < 3) {
+      if (!controlled && reloads < 2) {
         sessionStorage.setItem('risen-reloads', String(reloads + 1));
         location.reload();
+      } else if (framed) {
+        cannotRun('The page that shows the game in a frame must allow cross-origin isolation ' +
+                  '(allow="cross-origin-isolated" on the frame, and the page itself served ' +
+                  'with the two isolation headers).');
       } else {
-        note.textContent = 'This browser did not isolate the page, which the game needs.';
+        cannotRun('This browser did not isolate the page, which the game needs.');
       }
+    }, function () {
+      cannotRun('The game needs its page served with cross-origin isolation, or a browser ' +
+                'with service workers.');
     });
   }
+  if (location.protocol === 'file:') {
+    cannotRun('The game cannot run from a file: serve its folder with ./play --browser or ' +
+              'any web host, and open the address it gives.');
+  } else if (window.crossOriginIsolated) {
+    sessionStorage.removeItem('risen-reloads');
+    // The worker keeps the files for offline play where the host sends the headers itself.
+    if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js');
+  } else if ('serviceWorker' in navigator) {
+    isolate();
+  }
+  // A document from before the worker isolated the page, given back by the browser's
+  // back/forward cache (a reload or Back can restore it), loads again, once.
+  addEventListener('pageshow', function (e) {
+    if (!e.persisted || window.crossOriginIsolated || location.protocol === 'file:') return;
+    if (sessionStorage.getItem('risen-restored')) return;
+    sessionStorage.setItem('risen-restored', '1');
+    location.reload();
+  });
+  if (window.crossOriginIsolated) sessionStorage.removeItem('risen-restored');
 
-  // The largest whole scale that fits the page: every pixel stays a sharp block. A page
-  // smaller than the picture (a phone) shows it smaller, smoothed, never cropped; the touch keys
-  // and the text view take their room first.
+  // The largest whole number of the screen's own (device) pixels per game pixel that fits the
+  // page: every pixel stays a sharp block of one size, at any device-pixel ratio (1.25 and 1.5
+  // too), and the picture starts on a device pixel. A page smaller than the picture (a phone)
+  // shows it smaller, smoothed, never cropped; the touch keys and the text view take their room
+  // first.
   function fit() {
     // The layout viewport's size: a phone's visual one grows when the page is zoomed out.
     const page = document.documentElement;
     const room = window.risenRoom ? window.risenRoom() : {right: 0, bottom: 0};
     const width = page.clientWidth - room.right, height = page.clientHeight - 40 - room.bottom;
+    const ratio = window.devicePixelRatio || 1;
     const fits = Math.min(width / canvas.width, height / canvas.height);
-    const scale = fits >= 1 ? Math.floor(fits) : Math.max(0.1, fits);
-    canvas.style.imageRendering = scale < 1 ? 'auto' : '';
+    // Smaller than its own size (a phone), the picture is smoothed to fill what there is.
+    const sharp = fits >= 1;
+    const scale = sharp ? Math.floor(fits * ratio + 1e-9) / ratio : Math.max(0.1, fits);
+    const onDevicePixel = function (x) { return Math.round(x * ratio) / ratio; };
+    canvas.style.imageRendering = sharp ? '' : 'auto';
     canvas.style.width = canvas.width * scale + 'px';
     canvas.style.height = canvas.height * scale + 'px';
-    canvas.style.left = Math.max(0, (width - canvas.width * scale) / 2) + 'px';
+    canvas.style.left = onDevicePixel(Math.max(0, (width - canvas.width * scale) / 2)) + 'px';
     // Held upright, at the top: the on-screen keyboard opens below it.
     const upright = page.clientHeight > page.clientWidth;
-    canvas.style.top = upright ? '0px' : Math.max(0, (height - canvas.height * scale) / 2) + 'px';
+    canvas.style.top = upright ? '0px'
+        : onDevicePixel(Math.max(0, (height - canvas.height * scale) / 2)) + 'px';
   }
   window.risenFit = fit;
   addEventListener('resize', fit);
+  // A new ratio (the browser's zoom, another screen) may come without a resize.
+  (function watchRatio() {
+    matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)').addEventListener(
+        'change', function () { fit(); watchRatio(); }, {once: true});
+  })();
+  document.addEventListener('fullscreenchange', fit);
   fit();
 
   // The game says when it has a new picture; it is taken at the next display refresh, so that a
@@ -70,6 +116,8 @@
   };
   let hiddenPicture = 0;
   document.addEventListener('visibilitychange', function () {
+    // Hidden, the game composes no pictures at all.
+    if (running) Module._browser_visibility(document.hidden ? 1 : 0);
     if (document.hidden || !hiddenPicture || !running) return;
     // The pictures taken meanwhile changed more than the last one's region.
     paint(hiddenPicture, true);
@@ -133,8 +181,15 @@
     return Module.ccall('browser_key', 'number', ['string', 'string', 'number', 'number'],
                         [code, keyName, down ? 1 : 0, mods]);
   }
+  // The browser's own keys: full screen, and zoom (Ctrl with plus, minus or 0).
+  function browsers(e) {
+    return e.key === 'F11' ||
+           ((e.ctrlKey || e.metaKey) && ['+', '-', '=', '_', '0'].includes(e.key));
+  }
   function key(e, down) {
-    if (ended) return;
+    if (ended || browsers(e)) return;
+    // Enter and Space on one of the page's buttons press the button.
+    if (e.target && e.target.tagName === 'BUTTON' && (e.key === 'Enter' || e.key === ' ')) return;
     if (!running) {
       ahead.push([e.code, e.key, down, modifiers(e)]);
       return;
@@ -149,12 +204,27 @@
     key({code: code, key: keyName, ctrlKey: false, altKey: false, metaKey: false,
          getModifierState: function () { return false; }, preventDefault: function () {}}, down);
   };
-  // Break for every keyboard (most have no Pause key).
+  // Break for every keyboard (most have no Pause key), and the browser's full screen with the
+  // picture as sharp as ever (fit() follows the new size).
   const endGame = document.getElementById('end-game');
   endGame.addEventListener('click', function () {
     window.risenTypeKey('Pause', 'Cancel', true);
     window.risenTypeKey('Pause', 'Cancel', false);
     if (window.risenFocusKeys) window.risenFocusKeys();
+  });
+  const fullScreen = document.getElementById('full-screen');
+  fullScreen.hidden = !document.fullscreenEnabled;
+  fullScreen.addEventListener('click', function () {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else {
+      document.documentElement.requestFullscreen().catch(function () {});
+    }
+    if (window.risenFocusKeys) window.risenFocusKeys();
+  });
+  document.addEventListener('fullscreenchange', function () {
+    fullScreen.setAttribute('aria-pressed', document.fullscreenElement ? 'true' : 'false');
+    fullScreen.textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
   });
   addEventListener('keydown', function (e) { key(e, true); });
   addEventListener('keyup', function (e) { key(e, false); });
@@ -186,12 +256,14 @@
       ahead.forEach(function (k) { giveKey.apply(null, k); });
       ahead = [];
       note.textContent = '';
+      if (document.hidden) Module._browser_visibility(1);
       canvas.focus();
       window.risenPictureReady();
     },
     onExit: function (code) {
       running = false;
       ended = true;
+      endGame.hidden = true;
       window.risenExitCode = code;
       // Told to the server too (./play --browser's says so; a static host ignores it), which
       // hears it even when the page is being left.
