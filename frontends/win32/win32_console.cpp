@@ -179,18 +179,10 @@ void Win32ConsoleFrontEnd::take_keys() {
 }
 
 void Win32ConsoleFrontEnd::press(uint32_t code, KeyModifiers modifiers) {
-    {
-        std::lock_guard<std::mutex> hold(box_lock_);
-        if (box_ != nullptr) {
-            if (!box_->answer) {
-                const BoxAnswer answer = box_answer_for_press(code, modifiers.ctrl, box_->buttons);
-                if (answer != BoxAnswer::failed) {
-                    box_->answer = answer;
-                    box_answered_.notify_all();
-                }
-            }
-            return;
-        }
+    BoxHandOff::Box box;
+    if (box_.showing(&box)) {
+        box_.answer(box_answer_for_press(code, modifiers.ctrl, box.buttons));
+        return;
     }
     key_type(code, modifiers);
 }
@@ -244,15 +236,8 @@ void draw_box_into(std::vector<CHAR_INFO>& cells, int width, int height, const s
 } // namespace
 
 void Win32ConsoleFrontEnd::draw() {
-    bool box_open = false;
-    BoxRequest box_copy{};
-    {
-        std::lock_guard<std::mutex> hold(box_lock_);
-        if (box_ != nullptr) {
-            box_open = true;
-            box_copy = *box_;
-        }
-    }
+    BoxHandOff::Box box_copy;
+    const bool box_open = box_.showing(&box_copy);
     {
         std::lock_guard<std::mutex> hold(frame_lock_);
         if (!frame_new_ && !redraw_) return;
@@ -302,26 +287,17 @@ void Win32ConsoleFrontEnd::draw() {
 BoxAnswer Win32ConsoleFrontEnd::message_box(const std::string& caption, const std::string& text,
                                             BoxButtons buttons) {
     if (!running_.load() || closed_.load()) return BoxAnswer::failed;
-    BoxRequest request{caption, text, buttons, std::nullopt};
-    std::unique_lock<std::mutex> hold(box_lock_);
-    // One box at a time.
-    box_answered_.wait(hold, [&] { return box_ == nullptr; });
-    box_ = &request;
-    redraw_ = true;
-    hold.unlock();
-    SetEvent(wake_);
-    hold.lock();
-    box_answered_.wait(hold, [&] { return request.answer.has_value(); });
-    box_ = nullptr;
-    hold.unlock();
-    box_answered_.notify_all();
-    // The screen under the box comes back.
-    {
-        std::lock_guard<std::mutex> frame(frame_lock_);
-        frame_new_ = true;
-    }
-    SetEvent(wake_);
-    return *request.answer;
+    // Drawn over the screen, and once answered the screen under it comes back.
+    const auto redraw = [this] {
+        {
+            std::lock_guard<std::mutex> frame(frame_lock_);
+            frame_new_ = true;
+        }
+        SetEvent(wake_);
+    };
+    const BoxAnswer answer = box_.ask({caption, text, buttons}, redraw);
+    redraw();
+    return answer;
 }
 
 KeyboardState Win32ConsoleFrontEnd::keyboard_state() {
@@ -343,10 +319,5 @@ void Win32ConsoleFrontEnd::close() {
     CONSOLE_CURSOR_INFO cursor{cursor_size_, cursor_visible_};
     SetConsoleCursorInfo(output_, &cursor);
     if (wake_) SetEvent(wake_);
-    // No one is left to answer an open box.
-    std::lock_guard<std::mutex> hold(box_lock_);
-    if (box_ != nullptr && !box_->answer) {
-        box_->answer = box_ending_answer(box_->buttons);
-        box_answered_.notify_all();
-    }
+    box_.unattended();
 }

@@ -10,12 +10,11 @@
 #pragma once
 
 #include "input/keys.h"
+#include "runtime/box_hand_off.h"
 #include "runtime/front_end.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,11 +35,6 @@ class Win32ConsoleFrontEnd : public FrontEnd {
     void close() override;
 
   private:
-    struct BoxRequest {
-        std::string caption, text;
-        BoxButtons buttons;
-        std::optional<BoxAnswer> answer;
-    };
     // What present() copies of the snapshot.
     struct Frame {
         int width = 0, height = 0;
@@ -73,9 +67,7 @@ class Win32ConsoleFrontEnd : public FrontEnd {
     Frame shown_;
     bool redraw_ = true;
 
-    std::mutex box_lock_;
-    std::condition_variable box_answered_;
-    BoxRequest* box_ = nullptr;
+    BoxHandOff box_;
 
     std::atomic<bool> running_{false};
     std::atomic<bool> closed_{false};

@@ -3,8 +3,9 @@
 """The page on every kind of host, in headless chromium: a document restored from the
 back/forward cache before the page was isolated loads again (a host without the isolation
 headers, `python3 -m http.server`); played with the server gone and installable (the web app
-manifest and the installability DevTools reports); one sharp size of game pixel at device-pixel
-ratios 1, 1.25, 1.5 and 2; from a file, and in frames whose page allows isolation or does not,
+manifest and the installability DevTools reports), a new build's files in place of the old; one sharp size of game pixel at device-pixel
+ratios 1, 1.25, 1.5 and 2; nothing drawn while hidden, the picture right when shown again;
+from a file, and in frames whose page allows isolation or does not,
 one sentence instead of a reload loop.
 
 Usage: page_hosts_tests.py PAGE_FOLDER STANDIN_PAGE_FOLDER GOLDEN_DIR
@@ -15,8 +16,10 @@ import functools
 import http.server
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import threading
 import unittest
 import zlib
@@ -26,6 +29,11 @@ import page_driver  # noqa: E402
 import page_tests  # noqa: E402
 
 TITLE = "window.risenScreenText && risenScreenText().includes('Press any key when you')"
+# The service worker's stores, once it is in charge and has the game's files.
+KEPT_STORES = ("(navigator.serviceWorker.controller ? caches.keys() : Promise.resolve([]))"
+               ".then(names => names.filter(n => n.startsWith('risen-')))")
+WORKER_SOURCE = os.path.join(page_driver.ROOT, 'frontends', 'browser', 'page', 'sw.js')
+PAGE_VERSION = os.path.join(page_driver.ROOT, 'frontends', 'browser', 'page_version.cmake')
 CANNOT_RUN = 'window.risenCannotRun'
 
 
@@ -177,6 +185,43 @@ class Offline(unittest.TestCase):
         run_browser(body)
 
 
+class NewBuild(unittest.TestCase):
+    def test_a_new_build_replaces_the_files_kept_for_offline_play(self):
+        """The folder served is made again by a build that changed a file: at the next load
+        the page keeps the new build's files, the old ones go, and with the server gone it is
+        the new build that plays."""
+        marker = '// made again by another build'
+
+        async def body(browser):
+            with tempfile.TemporaryDirectory() as folder:
+                page = os.path.join(folder, 'web')
+                shutil.copytree(page_tests.PAGE, page)
+                server, url = page_driver.start_server(page)
+                try:
+                    s = await open_page(browser, url)
+                    await s.wait_for(TITLE, 90, 'the title')
+                    first = await s.wait_for(KEPT_STORES, 60, 'the files kept')
+                    with open(os.path.join(page, 'game.js'), 'a') as f:
+                        f.write(marker + '\n')
+                    subprocess.run(['cmake', '-DFOLDER=' + page, '-DWORKER=' + WORKER_SOURCE,
+                                    '-P', PAGE_VERSION], check=True)
+                    await s.send('Page.reload', {})
+                    await s.wait_for(TITLE, 90, 'the title of the new build')
+                    stores = await s.wait_for(
+                        f'{KEPT_STORES}.then(names => names.length === 1 && '
+                        f'names[0] !== {first[0]!r} && names)', 60, "the new build's store")
+                    self.assertEqual(len(first), 1, first)
+                    self.assertNotEqual(stores, first)
+                finally:
+                    page_driver.stop(server)
+                await s.send('Page.reload', {})
+                await s.wait_for(TITLE, 90, 'the title with the server gone')
+                self.assertTrue(await s.eval(f"fetch('game.js').then(r => r.text())"
+                                             f".then(t => t.includes({marker!r}))"))
+                await s.close()
+        run_browser(body)
+
+
 def png_pixels(data):
     """An 8-bit RGB or RGBA PNG (as chromium writes them) as (width, height, rows of RGB
     tuples)."""
@@ -276,6 +321,52 @@ class Sharp(unittest.TestCase):
         finally:
             await s.send('Target.closeTarget', {'targetId': s.target}, browser=True)
             await s.close()
+
+
+class Hidden(unittest.TestCase):
+    def test_hidden_nothing_is_drawn_and_shown_again_the_picture_is_the_screen(self):
+        """Behind another tab the game goes on (a key typed there is taken) but hands over no
+        picture; shown again, the canvas reads as the screen does."""
+        async def body(browser):
+            server, url = page_driver.start_server(page_tests.PAGE)
+            try:
+                s = await open_page(browser, url)
+                await s.wait_for(TITLE, 90, 'the title')
+                await s.type_text('x')
+                await s.wait_for("risenScreenText().includes('pay for a team of oxen')", 60)
+                front = await open_page(browser, 'about:blank')
+                await front.send('Target.activateTarget', {'targetId': front.target},
+                                 browser=True)
+                await s.wait_for("document.visibilityState === 'hidden'", 30, 'hidden')
+                await asyncio.sleep(1)
+                # Every picture the game composes is announced to the page (the blink's four a
+                # second among them).
+                await s.eval('window.risenComposed = 0; window.risenPictureReady = (function (f) {'
+                             ' return function () { ++risenComposed; f(); }; })'
+                             '(window.risenPictureReady)')
+                await s.type_text('7')
+                await s.wait_for("risenScreenText().includes('oxen? 7')", 60, 'the 7 taken')
+                await asyncio.sleep(1.5)
+                self.assertEqual(await s.eval('window.risenComposed'), 0)
+                await s.send('Target.activateTarget', {'targetId': s.target}, browser=True)
+                await s.wait_for("document.visibilityState === 'visible'", 30, 'shown')
+                text = (await s.eval('risenScreenText()')).rstrip('\n')
+                cursor = (len('How much do you want to pay for a team of oxen? 7'),
+                          text.split('\n').index(next(line for line in text.split('\n')
+                                                       if 'oxen? 7' in line)))
+                deadline = asyncio.get_running_loop().time() + 30
+                while True:
+                    w, h, pixels = await s.eval(page_tests.CANVAS_PIXELS)
+                    shown = page_tests.canvas_text(w, h, base64.b64decode(pixels), {cursor})
+                    if shown == text or asyncio.get_running_loop().time() > deadline:
+                        break
+                    await asyncio.sleep(0.2)
+                self.assertEqual(shown, text)
+                await front.close()
+                await s.close()
+            finally:
+                page_driver.stop(server)
+        run_browser(body)
 
 
 class Hosts(unittest.TestCase):

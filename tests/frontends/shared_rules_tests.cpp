@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The box rules every front end shares, written once in the core, run against each front end
-// that has them through its own streams and keys (the page's run in its own suite, in
-// chromium): the stand-in program's error box answered Yes (the
-// answer handed back to the program thread, which goes on), Break in the box, and no one left
-// to answer it (both end the game its own way, never past the box). Each front end comes in
-// through a Player that types and reads as a player (or a script) there would.
+// that has them through its own streams and keys (the page's, Break in a box and no key held
+// after one, run in chromium: tests/browser/page_keys_tests.py): the stand-in program's error box
+// answered Yes (the answer handed back to the program thread, which goes on), Break in the box, and
+// no one left to answer it (both end the game its own way, never past the box). Each front end
+// comes in through a Player that types and reads as a player (or a script) there would.
 #include "tests/terminal/pty_session.h"
 
 #include <gtest/gtest.h>
@@ -236,7 +236,8 @@ Outcome window_ends_the_box(BoxEnd how) {
         break;
     case BoxEnd::no_one_left: break;
     }
-    return {written, game.wait_exit(patience_ms)};
+    const std::optional<int> code = game.wait_exit(patience_ms);
+    return {written + game.stderr_text(), code};
 }
 #endif
 
@@ -283,7 +284,7 @@ TEST_P(BoxRules, the_box_ends_as_the_rule_says) {
     const RuleCase& c = GetParam();
     const Outcome o = c.front_end->ends_the_box(c.how);
     ASSERT_TRUE(o.code.has_value()) << "the game did not end; it wrote:\n" << o.written;
-    EXPECT_EQ(*o.code, 0);
+    EXPECT_EQ(*o.code, 0) << o.written;
     if (c.how == BoxEnd::yes) {
         EXPECT_NE(o.written.find(went_on), std::string::npos)
             << "the program did not go on with the answer:\n"

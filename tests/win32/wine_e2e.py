@@ -223,7 +223,7 @@ class GameWindow:
                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode()
 
     def find(self, name):
-        ids = self.xdotool("search", "--name", "^%s$" % re.escape(name)).split()
+        ids = self.xdotool("search", "--onlyvisible", "--name", "^%s$" % re.escape(name)).split()
         return int(ids[0]) if ids else None
 
     def open(self, argv, name="Untitled", glyphs=None):
@@ -233,15 +233,17 @@ class GameWindow:
         self.program = self.run.start(["wine"] + argv, stdout=subprocess.DEVNULL,
                                       stderr=subprocess.PIPE)
         self.window = wait_for("the window " + name, lambda: self.find(name))
-        self.focus(self.window)
+        wait_for("the window shown", lambda: self.size())
+        self.click()
         return self.window
 
     def focus(self, window):
         self.xdotool("windowfocus", "--sync", str(window))
 
     def click(self, window=None):
-        """Focus back as a player gives it (wine takes a focus set from outside for a moment
-        only): a click in the window."""
+        """The keyboard's focus as a player gives it, a click in the window's corner: wine takes
+        a window as active only so (a focus set from outside holds for a moment only), and the
+        keys after the click come after it."""
         self.xdotool("mousemove", "--window", str(window or self.window), "8", "8", "click", "1")
 
     def keys(self, *names):
@@ -295,7 +297,7 @@ def rows_match(shown, expected, what):
 
 def window_game(run, o):
     """The game in the window: its title as the runner shows it, 1:1 and at scale 2; an answer
-    typed with X key events; the close button ends it with 0."""
+    typed with X key events; the close button ends it with 0; --scale auto fits the desktop."""
     glyphs = read_font(o.font)
     w = GameWindow(run)
     screens = runner_screens(run, o.runner, ["@keys x", "100", "2"])
@@ -319,6 +321,11 @@ def window_game(run, o):
              lambda: w.screen(glyphs, 2) == (screens[1] + [""] * 25)[:25])
     w.close_request()
     check(w.exit_code() == 0, "closing the window at scale 2 did not end the game with 0")
+    # The largest whole scale whose window fits the desktop: 2 of 1600 x 1200 (3 is too wide).
+    w.open([o.game, "--no-sound", "--scale", "auto"])
+    wait_for("the window at the scale that fits", lambda: w.size() == (1280, 800))
+    w.close_request()
+    check(w.exit_code() == 0, "closing the window at scale auto did not end the game with 0")
 
 
 def standin_key(w, glyphs, keys, shown):
@@ -370,6 +377,8 @@ def window_standin(run, o):
     w.keys("Escape")
     w.keys("y")
     w.wait_text(glyphs, "after the error")
+    # The keys go back to the game window when it is given the focus again.
+    w.click()
     # Nor does Space (the system's box would take it for its first button, Yes, and the N
     # after it would be typed at the program's question instead of ending it).
     open_box(w, glyphs)
@@ -399,7 +408,8 @@ def open_box(w, glyphs):
     w.type("error")
     w.keys("Return")
     box = wait_for("the error box", lambda: w.find("Unhandled Error #5"))
-    w.focus(box)
+    wait_for("the error box shown", lambda: w.size(box))
+    w.click(box)
     return box
 
 
@@ -482,7 +492,8 @@ def console_game(run, o):
 
 def console_standin(run, o):
     """The stand-in program in the console: keys with their scan codes, the error box drawn in
-    the console and answered by the shared rules, and the console back after a box's No."""
+    the console and answered by the shared rules, and the console back after a box's No and
+    after a critical error."""
     c = Console(run)
     c.open([o.standin, "--terminal"])
     c.wait_text("STAND-IN")
@@ -519,6 +530,21 @@ def console_standin(run, o):
     check(code == 0, "No in the box ended the program with %d" % code)
     check(modes_kept, "the terminal's modes were not given back")
     check(c.cursor_visible(), "the cursor was left hidden")
+
+    # A critical error ends the process from its box at once, past the orderly shutdown: the
+    # console still comes back.
+    c.open([o.standin, "--terminal"])
+    c.wait_text("STAND-IN")
+    c.type("k")
+    c.wait_text("Command?")
+    c.type("critical")
+    c.keys("Enter")
+    c.wait_text("[ OK ]")
+    c.keys("Enter")
+    code, modes_kept = c.exit_code()
+    check(code == 0, "the critical error's box ended the program with %d" % code)
+    check(modes_kept, "the terminal's modes were not given back after a critical error")
+    check(c.cursor_visible(), "the cursor was left hidden after a critical error")
 
 
 TESTS = {f.__name__: f for f in (window_game, window_standin, console_game, console_standin)}
