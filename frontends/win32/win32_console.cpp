@@ -20,6 +20,8 @@
 namespace {
 
 Win32ConsoleFrontEnd* watching = nullptr;
+// The console is the one a window program was started from, taken for its messages only.
+bool attached_to_parent = false;
 
 // The box's colours: bright white on blue.
 constexpr WORD box_colours = 0x1F;
@@ -43,6 +45,7 @@ void win32_attach_parent_console() {
     };
     if (!nowhere(STD_OUTPUT_HANDLE) && !nowhere(STD_ERROR_HANDLE)) return;
     if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    attached_to_parent = true;
     if (nowhere(STD_OUTPUT_HANDLE) || _get_osfhandle(1) < 0) std::freopen("CONOUT$", "w", stdout);
     if (nowhere(STD_ERROR_HANDLE) || _get_osfhandle(2) < 0) std::freopen("CONOUT$", "w", stderr);
 }
@@ -53,7 +56,7 @@ void win32_attach_parent_console() {
 bool Win32ConsoleFrontEnd::take_console() {
     input_ = GetStdHandle(STD_INPUT_HANDLE);
     output_ = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (is_console(input_) && is_console(output_)) return true;
+    if (!attached_to_parent && is_console(input_) && is_console(output_)) return true;
     FreeConsole();
     AllocConsole();
     input_ = open_console(L"CONIN$");
