@@ -20,6 +20,8 @@ class FrontEnd {
     // Start-up, after the audio device opened and before anything is shown: false when this
     // front end cannot run here (it has said why on standard error).
     virtual bool open() = 0;
+    // Asked at every compose turn: a pixel front end that shows nothing for a while (a hidden
+    // page) may say cells meanwhile, and no pixels are composed.
     virtual FrontEndDraws draws() const = 0;
     // The front end's own loop, on the thread that started the runtime (the window thread),
     // while the host and program threads run. It may return at any time, or never (a window

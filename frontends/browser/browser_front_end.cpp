@@ -46,6 +46,7 @@ struct Page {
     std::deque<PageEvent> events;
     BoxHandOff box;
     std::atomic<unsigned> modifiers{0};
+    std::atomic<bool> hidden{false};
     // Bumped whenever the picture drawn over the frame (the box) changes.
     std::atomic<uint32_t> overlay_version{1};
 };
@@ -213,6 +214,11 @@ BoxAnswer BrowserFrontEnd::message_box(const std::string& caption, const std::st
     return answer;
 }
 
+FrontEndDraws BrowserFrontEnd::draws() const {
+    return page.hidden.load(std::memory_order_relaxed) ? FrontEndDraws::cells
+                                                       : FrontEndDraws::pixels;
+}
+
 void BrowserFrontEnd::present() {
     // Only the host thread posts, so these need no lock.
     static int32_t posted_frame = 0;
@@ -261,6 +267,11 @@ PAGE_CALL void browser_blur() {
         page.events.push_back({0, false, false, true});
     }
     page.changed.notify_all();
+}
+
+// The page was hidden (another tab, a minimised window) or is shown again.
+PAGE_CALL void browser_visibility(int hidden) {
+    page.hidden.store(hidden != 0, std::memory_order_relaxed);
 }
 
 // The page is being left: no one is there to answer an open error box afterwards, so the end

@@ -11,7 +11,9 @@ class BrowserFrontEnd : public FrontEnd {
   public:
     // Types the keys pressed while the page was loading, ahead of the program's first read.
     bool open() override;
-    FrontEndDraws draws() const override { return FrontEndDraws::pixels; }
+    // Pixels, but none while the page is hidden: nothing is composed that no one sees (the
+    // snapshot, the blink and the game's clock go on).
+    FrontEndDraws draws() const override;
     // Types the page's keys until the process ends around it.
     void run() override;
     // The host thread, after each compose step: tells the page when there is a new picture.

@@ -4,7 +4,8 @@
 back/forward cache before the page was isolated loads again (a host without the isolation
 headers, `python3 -m http.server`); played with the server gone and installable (the web app
 manifest and the installability DevTools reports); one sharp size of game pixel at device-pixel
-ratios 1, 1.25, 1.5 and 2; from a file, and in frames whose page allows isolation or does not,
+ratios 1, 1.25, 1.5 and 2; nothing drawn while hidden, the picture right when shown again;
+from a file, and in frames whose page allows isolation or does not,
 one sentence instead of a reload loop.
 
 Usage: page_hosts_tests.py PAGE_FOLDER STANDIN_PAGE_FOLDER GOLDEN_DIR
@@ -276,6 +277,52 @@ class Sharp(unittest.TestCase):
         finally:
             await s.send('Target.closeTarget', {'targetId': s.target}, browser=True)
             await s.close()
+
+
+class Hidden(unittest.TestCase):
+    def test_hidden_nothing_is_drawn_and_shown_again_the_picture_is_the_screen(self):
+        """Behind another tab the game goes on (a key typed there is taken) but hands over no
+        picture; shown again, the canvas reads as the screen does."""
+        async def body(browser):
+            server, url = page_driver.start_server(page_tests.PAGE)
+            try:
+                s = await open_page(browser, url)
+                await s.wait_for(TITLE, 90, 'the title')
+                await s.type_text('x')
+                await s.wait_for("risenScreenText().includes('pay for a team of oxen')", 60)
+                front = await open_page(browser, 'about:blank')
+                await front.send('Target.activateTarget', {'targetId': front.target},
+                                 browser=True)
+                await s.wait_for("document.visibilityState === 'hidden'", 30, 'hidden')
+                await asyncio.sleep(1)
+                # Every picture the game composes is announced to the page (the blink's four a
+                # second among them).
+                await s.eval('window.risenComposed = 0; window.risenPictureReady = (function (f) {'
+                             ' return function () { ++risenComposed; f(); }; })'
+                             '(window.risenPictureReady)')
+                await s.type_text('7')
+                await s.wait_for("risenScreenText().includes('oxen? 7')", 60, 'the 7 taken')
+                await asyncio.sleep(1.5)
+                self.assertEqual(await s.eval('window.risenComposed'), 0)
+                await s.send('Target.activateTarget', {'targetId': s.target}, browser=True)
+                await s.wait_for("document.visibilityState === 'visible'", 30, 'shown')
+                text = (await s.eval('risenScreenText()')).rstrip('\n')
+                cursor = (len('How much do you want to pay for a team of oxen? 7'),
+                          text.split('\n').index(next(line for line in text.split('\n')
+                                                       if 'oxen? 7' in line)))
+                deadline = asyncio.get_running_loop().time() + 30
+                while True:
+                    w, h, pixels = await s.eval(page_tests.CANVAS_PIXELS)
+                    shown = page_tests.canvas_text(w, h, base64.b64decode(pixels), {cursor})
+                    if shown == text or asyncio.get_running_loop().time() > deadline:
+                        break
+                    await asyncio.sleep(0.2)
+                self.assertEqual(shown, text)
+                await front.close()
+                await s.close()
+            finally:
+                page_driver.stop(server)
+        run_browser(body)
 
 
 class Hosts(unittest.TestCase):

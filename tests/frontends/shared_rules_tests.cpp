@@ -236,7 +236,8 @@ Outcome window_ends_the_box(BoxEnd how) {
         break;
     case BoxEnd::no_one_left: break;
     }
-    return {written, game.wait_exit(patience_ms)};
+    const std::optional<int> code = game.wait_exit(patience_ms);
+    return {written + game.stderr_text(), code};
 }
 #endif
 
@@ -283,7 +284,7 @@ TEST_P(BoxRules, the_box_ends_as_the_rule_says) {
     const RuleCase& c = GetParam();
     const Outcome o = c.front_end->ends_the_box(c.how);
     ASSERT_TRUE(o.code.has_value()) << "the game did not end; it wrote:\n" << o.written;
-    EXPECT_EQ(*o.code, 0);
+    EXPECT_EQ(*o.code, 0) << o.written;
     if (c.how == BoxEnd::yes) {
         EXPECT_NE(o.written.find(went_on), std::string::npos)
             << "the program did not go on with the answer:\n"

@@ -3,7 +3,8 @@
 """The page's figures in headless chromium: page load to title (the page's own clock, from
 its navigation's start to the first picture with the title), key to canvas (from the DOM key
 event to the next picture drawn, p50/p95), and the game's CPU at a prompt (chromium's processes
-with the game minus the same with a blank page, over 10 s each). Read, never asserted.
+with the game minus the same with a blank page, over 10 s each), with the game's tab shown and
+hidden behind a blank one. Read, never asserted.
 
 Usage: /usr/bin/python3 tools/probes/browser_probe.py PAGE_FOLDER [--keys N] [--query ?sound=0]
 (Debian's python3, which has python3-websockets.)
@@ -76,6 +77,17 @@ async def probe(page, keys, query, loads_wanted):
             await asyncio.sleep(2)
             idle_game = await cpu_share(browser)
 
+            # Hidden: a blank tab brought to the front, as a player switching tabs does.
+            front = await page_driver.Session.open(browser.endpoint, 'about:blank')
+            await front.send('Target.activateTarget', {'targetId': front.target}, browser=True)
+            await s.wait_for("document.visibilityState === 'hidden'", 30, 'the game hidden')
+            await asyncio.sleep(2)
+            idle_hidden = await cpu_share(browser)
+            await front.send('Target.closeTarget', {'targetId': front.target}, browser=True)
+            await front.close()
+            await s.send('Target.activateTarget', {'targetId': s.target}, browser=True)
+            await s.wait_for("document.visibilityState === 'visible'", 30, 'the game shown')
+
             await s.eval("window.risenLatencies = []; window.risenKeyAt = null;"
                          "addEventListener('keydown', function () {"
                          " risenKeyAt = performance.now(); });"
@@ -93,7 +105,7 @@ async def probe(page, keys, query, loads_wanted):
             await s.close()
     finally:
         page_driver.stop(server)
-    return loads, latencies, idle_game, idle_blank
+    return loads, latencies, idle_game, idle_hidden, idle_blank
 
 
 def main():
@@ -103,7 +115,8 @@ def main():
     parser.add_argument('--query', default='', help='after the URL, such as ?sound=0')
     parser.add_argument('--loads', type=int, default=3, help='page loads to time')
     args = parser.parse_args()
-    loads, lat, game, blank = asyncio.run(probe(args.page, args.keys, args.query, args.loads))
+    loads, lat, game, hidden, blank = asyncio.run(probe(args.page, args.keys, args.query,
+                                                        args.loads))
     for name in ('road-of-the-risen.wasm', 'road-of-the-risen.js', 'road-of-the-risen.worker.js'):
         path = os.path.join(args.page, name)
         import gzip
@@ -118,6 +131,10 @@ def main():
           f'p95 {p95:.1f} ms')
     print(f'CPU at a prompt: chromium with the game {game:.1f} %, with a blank page {blank:.1f} %,'
           f' the game {game - blank:.1f} % of a core')
+    print(f'CPU at a prompt, the tab hidden: chromium {hidden:.1f} %,'
+          f' the game {hidden - blank:.1f} % of a core')
+    with open('/proc/loadavg') as f:
+        print('load average: ' + ' '.join(f.read().split()[:3]))
     return 0
 
 

@@ -116,6 +116,8 @@
   };
   let hiddenPicture = 0;
   document.addEventListener('visibilitychange', function () {
+    // Hidden, the game composes no pictures at all.
+    if (running) Module._browser_visibility(document.hidden ? 1 : 0);
     if (document.hidden || !hiddenPicture || !running) return;
     // The pictures taken meanwhile changed more than the last one's region.
     paint(hiddenPicture, true);
@@ -254,6 +256,7 @@
       ahead.forEach(function (k) { giveKey.apply(null, k); });
       ahead = [];
       note.textContent = '';
+      if (document.hidden) Module._browser_visibility(1);
       canvas.focus();
       window.risenPictureReady();
     },
