@@ -239,6 +239,7 @@ void draw_box_into(std::vector<CHAR_INFO>& cells, int width, int height, const s
 } // namespace
 
 void Win32ConsoleFrontEnd::draw() {
+    if (closed_.load()) return;
     BoxHandOff::Box box_copy;
     const bool box_open = box_.showing(&box_copy);
     {
@@ -316,10 +317,17 @@ KeyboardState Win32ConsoleFrontEnd::keyboard_state() {
 
 void Win32ConsoleFrontEnd::close() {
     if (closed_.exchange(true) || input_ == nullptr) return;
+    // The cursor shown before the console's own buffer comes back, and that buffer's cursor set
+    // anew: a console host that draws on a terminal keeps the cursor as the game's buffer
+    // last had it otherwise (hidden under a box).
+    CONSOLE_CURSOR_INFO shown{cursor_size_, TRUE};
+    SetConsoleCursorInfo(screen_, &shown);
     SetConsoleActiveScreenBuffer(output_);
     SetConsoleMode(input_, input_mode_);
     SetConsoleMode(output_, output_mode_);
-    CONSOLE_CURSOR_INFO cursor{cursor_size_, cursor_visible_};
+    CONSOLE_CURSOR_INFO cursor{cursor_size_, !cursor_visible_};
+    SetConsoleCursorInfo(output_, &cursor);
+    cursor.bVisible = cursor_visible_;
     SetConsoleCursorInfo(output_, &cursor);
     if (wake_) SetEvent(wake_);
     box_.unattended();
