@@ -309,10 +309,6 @@ void finish_input(LineEditor& ed, int finish_line) {
 
 } // namespace
 
-bool inp_reading_line() {
-    return inp_line_kind() != LineKind::none;
-}
-
 LineKind inp_line_kind() {
     return activity.kind.load(std::memory_order_relaxed);
 }

@@ -33,12 +33,9 @@ void inp_reset();
 // ending: nothing is restored). A page copy that cannot be made is critical error 516 or 517.
 void inp_read_line(int count, int finish_line);
 
-// For a front end that answers in whole lines: whether a read of the key queue comes from a
-// typed line being read (rather than from a wait for a single key), and how many keys line
-// input has taken back so far because they made the line invalid.
-bool inp_reading_line();
+// What the seam tells a front end (front_end_refused_keys, front_end_waits_for): how many keys
+// line input has taken back so far because they made the line invalid, and what the line being
+// read takes: none (no line is read), numbers (every target is a number), text (any other line).
 uint32_t inp_refused_keys();
-// What the line being read takes: none (no line is read), numbers (every target is a number),
-// text (any other line).
 enum class LineKind : uint8_t { none, numbers, text };
 LineKind inp_line_kind();

@@ -11,6 +11,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstring>
+
 namespace {
 
 // freeglut and GL, with the window's context current (window thread only).
@@ -29,32 +31,33 @@ class GlutTarget : public PresentTarget {
         glutPostRedisplay();
     }
 
-    // The picture lives in a texture, so that a frame that changed a few rows (the cursor's
-    // blink) sends the renderer only those rows.
+    // A frame that changed only a band of rows (an echo, the cursor's blink) has only that band
+    // put in and shown, where the renderer can show part of the back buffer.
     void draw(const uint32_t* pixels, int width, int height, int changed_top, int changed_bottom,
               int scale, int client_width, int client_height) override {
+        find_copy_sub_buffer();
+        // The renderer learns a new window size only at a swap: the first frames at a new size
+        // are swapped whole, as is any frame after one that was drawn and not shown.
+        if (client_width != drawn_client_width_ || client_height != drawn_client_height_ ||
+            drawn_unshown_)
+            swaps_owed_ = 2;
+        drawn_client_width_ = client_width;
+        drawn_client_height_ = client_height;
+        drawn_unshown_ = true;
+        band_ = copy_sub_buffer_ && swaps_owed_ == 0 && changed_top <= changed_bottom;
+        band_y_ = client_height - (changed_bottom + 1) * scale;
+        band_width_ = width * scale;
+        band_height_ = (changed_bottom - changed_top + 1) * scale;
+
+        glDisable(GL_TEXTURE_2D);
         glDisable(GL_ALPHA_TEST);
         glDisable(GL_BLEND);
         glDisable(GL_COLOR_MATERIAL);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_LIGHTING);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        if (texture_ == 0) glGenTextures(1, &texture_);
-        glBindTexture(GL_TEXTURE_2D, texture_);
-        if (width != texture_width_ || height != texture_height_) {
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                         pixels);
-            texture_width_ = width;
-            texture_height_ = height;
-        } else if (changed_top <= changed_bottom) {
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, changed_top, width,
-                            changed_bottom - changed_top + 1, GL_BGRA, GL_UNSIGNED_BYTE,
-                            pixels + static_cast<size_t>(changed_top) * width);
+        if (!band_) {
+            glClear(GL_COLOR_BUFFER_BIT);
+            glClear(GL_DEPTH_BUFFER_BIT);
         }
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -62,31 +65,55 @@ class GlutTarget : public PresentTarget {
         glLoadIdentity();
         glViewport(0, 0, client_width, client_height);
         glOrtho(0, client_width, client_height, 0, -1, 1);
-        const int shown_width = width * scale, shown_height = height * scale;
-        // Only a client area larger than the picture has anything else to clear.
-        if (shown_width < client_width || shown_height < client_height)
-            glClear(GL_COLOR_BUFFER_BIT);
-        glEnable(GL_TEXTURE_2D);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-        // Whole scales of nearest texels give sharp blocks.
-        glBegin(GL_QUADS);
-        glTexCoord2i(0, 0);
-        glVertex2i(0, 0);
-        glTexCoord2i(1, 0);
-        glVertex2i(shown_width, 0);
-        glTexCoord2i(1, 1);
-        glVertex2i(shown_width, shown_height);
-        glTexCoord2i(0, 1);
-        glVertex2i(0, shown_height);
-        glEnd();
-        glDisable(GL_TEXTURE_2D);
+        // Pixel zoom repeats each pixel: whole scales give sharp blocks.
+        glPixelZoom(static_cast<float>(scale), static_cast<float>(-scale));
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        const int first = band_ ? changed_top : 0;
+        const int rows = band_ ? changed_bottom - changed_top + 1 : height;
+        // The band's top left corner in window coordinates; rows then go downward.
+        glWindowPos2i(0, client_height - first * scale);
+        glDrawPixels(width, rows, GL_BGRA, GL_UNSIGNED_BYTE,
+                     pixels + static_cast<size_t>(first) * width);
     }
 
-    void swap() override { glutSwapBuffers(); }
+    void swap() override {
+        drawn_unshown_ = false;
+        if (!copy_sub_buffer_ || swaps_owed_ > 0) {
+            if (swaps_owed_ > 0) --swaps_owed_;
+            glutSwapBuffers();
+            return;
+        }
+        // Copied rather than swapped: a band is all that is shown, the rest of the window keeps
+        // the picture it has.
+        if (band_)
+            copy_sub_buffer_(glXGetCurrentDisplay(), glXGetCurrentDrawable(), 0, band_y_,
+                             band_width_, band_height_);
+        else
+            copy_sub_buffer_(glXGetCurrentDisplay(), glXGetCurrentDrawable(), 0, 0,
+                             drawn_client_width_, drawn_client_height_);
+    }
 
   private:
-    GLuint texture_ = 0;
-    int texture_width_ = 0, texture_height_ = 0;
+    void find_copy_sub_buffer() {
+        if (looked_up_) return;
+        looked_up_ = true;
+        Display* d = glXGetCurrentDisplay();
+        const char* extensions = d ? glXQueryExtensionsString(d, DefaultScreen(d)) : nullptr;
+        if (!extensions || !std::strstr(extensions, "GLX_MESA_copy_sub_buffer")) return;
+        copy_sub_buffer_ = reinterpret_cast<CopySubBuffer>(
+            glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
+    }
+
+    using CopySubBuffer = void (*)(Display*, GLXDrawable, int, int, int, int);
+    bool looked_up_ = false;
+    CopySubBuffer copy_sub_buffer_ = nullptr;
+    // Whole swaps still to come before bands may be copied; this frame is a band; a frame was
+    // drawn and not shown (while paused).
+    int swaps_owed_ = 2;
+    bool band_ = false, drawn_unshown_ = false;
+    int band_y_ = 0, band_width_ = 0, band_height_ = 0;
+    int drawn_client_width_ = 0, drawn_client_height_ = 0;
 };
 
 GlutTarget glut_target;

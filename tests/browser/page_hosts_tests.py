@@ -3,7 +3,7 @@
 """The page on every kind of host, in headless chromium: a document restored from the
 back/forward cache before the page was isolated loads again (a host without the isolation
 headers, `python3 -m http.server`); played with the server gone and installable (the web app
-manifest and the installability DevTools reports); one sharp size of game pixel at device-pixel
+manifest and the installability DevTools reports), a new build's files in place of the old; one sharp size of game pixel at device-pixel
 ratios 1, 1.25, 1.5 and 2; nothing drawn while hidden, the picture right when shown again;
 from a file, and in frames whose page allows isolation or does not,
 one sentence instead of a reload loop.
@@ -16,8 +16,10 @@ import functools
 import http.server
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import threading
 import unittest
 import zlib
@@ -27,6 +29,11 @@ import page_driver  # noqa: E402
 import page_tests  # noqa: E402
 
 TITLE = "window.risenScreenText && risenScreenText().includes('Press any key when you')"
+# The service worker's stores, once it is in charge and has the game's files.
+KEPT_STORES = ("(navigator.serviceWorker.controller ? caches.keys() : Promise.resolve([]))"
+               ".then(names => names.filter(n => n.startsWith('risen-')))")
+WORKER_SOURCE = os.path.join(page_driver.ROOT, 'frontends', 'browser', 'page', 'sw.js')
+PAGE_VERSION = os.path.join(page_driver.ROOT, 'frontends', 'browser', 'page_version.cmake')
 CANNOT_RUN = 'window.risenCannotRun'
 
 
@@ -174,6 +181,43 @@ class Offline(unittest.TestCase):
                 await s.wait_for("risenScreenText().includes('pay for a team of oxen')", 60,
                                  'the game going on offline')
             finally:
+                await s.close()
+        run_browser(body)
+
+
+class NewBuild(unittest.TestCase):
+    def test_a_new_build_replaces_the_files_kept_for_offline_play(self):
+        """The folder served is made again by a build that changed a file: at the next load
+        the page keeps the new build's files, the old ones go, and with the server gone it is
+        the new build that plays."""
+        marker = '// made again by another build'
+
+        async def body(browser):
+            with tempfile.TemporaryDirectory() as folder:
+                page = os.path.join(folder, 'web')
+                shutil.copytree(page_tests.PAGE, page)
+                server, url = page_driver.start_server(page)
+                try:
+                    s = await open_page(browser, url)
+                    await s.wait_for(TITLE, 90, 'the title')
+                    first = await s.wait_for(KEPT_STORES, 60, 'the files kept')
+                    with open(os.path.join(page, 'game.js'), 'a') as f:
+                        f.write(marker + '\n')
+                    subprocess.run(['cmake', '-DFOLDER=' + page, '-DWORKER=' + WORKER_SOURCE,
+                                    '-P', PAGE_VERSION], check=True)
+                    await s.send('Page.reload', {})
+                    await s.wait_for(TITLE, 90, 'the title of the new build')
+                    stores = await s.wait_for(
+                        f'{KEPT_STORES}.then(names => names.length === 1 && '
+                        f'names[0] !== {first[0]!r} && names)', 60, "the new build's store")
+                    self.assertEqual(len(first), 1, first)
+                    self.assertNotEqual(stores, first)
+                finally:
+                    page_driver.stop(server)
+                await s.send('Page.reload', {})
+                await s.wait_for(TITLE, 90, 'the title with the server gone')
+                self.assertTrue(await s.eval(f"fetch('game.js').then(r => r.text())"
+                                             f".then(t => t.includes({marker!r}))"))
                 await s.close()
         run_browser(body)
 

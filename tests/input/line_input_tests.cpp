@@ -540,14 +540,14 @@ TEST_F(LineInput, stop_flag_ends_the_wait_at_once_without_restoring) {
     vars[1] = {inp_type_single, &value};
     bool reading = false;
     on_wait = [&] {
-        reading = inp_reading_line();
+        reading = inp_line_kind() != LineKind::none;
         if (value == 3) process_flags().stop = 1;
     };
-    EXPECT_FALSE(inp_reading_line());
+    EXPECT_EQ(inp_line_kind(), LineKind::none);
     run(Script().text("3").text("4"));
     // Reading while it waits, and no longer once it returned, even cut short.
     EXPECT_TRUE(reading);
-    EXPECT_FALSE(inp_reading_line());
+    EXPECT_EQ(inp_line_kind(), LineKind::none);
     EXPECT_EQ(value, 3);
     EXPECT_EQ(process_flags().display_switch, 1);
     EXPECT_EQ(txt_write_page()->cursor_visible, 1);

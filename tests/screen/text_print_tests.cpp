@@ -159,17 +159,24 @@ TEST_F(Print, cursor_codes_move_without_scrolling) {
     } cases[] = {
         {"right", 5, 5, 28, 5, 6},
         {"right wraps to the next row", 5, 80, 28, 6, 1},
+        {"right to the last column", 5, 79, 28, 5, 80},
         {"right stops at the window's end", 24, 80, 28, 24, 80},
         {"right on row 25", 25, 10, 28, 25, 11},
         {"left", 5, 5, 29, 5, 4},
         {"left wraps to the row above", 5, 1, 29, 4, 80},
+        {"left wraps from the window's last row", 24, 1, 29, 23, 80},
+        {"left to the first column", 5, 2, 29, 5, 1},
         {"left stops at the window's start", 1, 1, 29, 1, 1},
         {"left from row 25's first column", 25, 1, 29, 25, 1},
         {"up", 5, 5, 30, 4, 5},
         {"up stops at the top", 1, 5, 30, 1, 5},
+        {"up from the second row", 2, 5, 30, 1, 5},
+        {"up from the window's last row", 24, 5, 30, 23, 5},
         {"up from row 25", 25, 5, 30, 25, 5},
         {"down", 5, 5, 31, 6, 5},
         {"down stops at the window's end", 24, 5, 31, 24, 5},
+        {"down to the window's last row", 23, 5, 31, 24, 5},
+        {"down from the top row", 1, 5, 31, 2, 5},
         {"home", 12, 40, 11, 1, 1},
         {"carriage return", 12, 40, 13, 13, 1},
     };
@@ -252,6 +259,17 @@ TEST_F(Print, commas_move_to_the_print_zones) {
     }
 }
 
+// A zone starts an item only with a whole zone left: on 70 columns the one at 57 still does
+// (14 columns to the end), on 69 it does not.
+TEST_F(Print, a_comma_stops_at_the_last_zone_only_when_it_is_whole) {
+    for (const auto& [width, to] : {std::pair{70, 57}, std::pair{69, 69}}) {
+        txt_width(width, 25, 3);
+        txt_locate(2, 44, 0, 0, 0, 3);
+        txt_next_zone();
+        EXPECT_EQ(page().cursor_col, to) << width;
+    }
+}
+
 TEST_F(Print, the_inventory_heading_spreads_over_the_zones) {
     for (const char* heading : {"Cash", "Food", "Ammo", "Clothes"}) {
         item(heading);
@@ -298,6 +316,8 @@ TEST_F(Print, tab_gives_the_spaces_or_a_new_line_to_the_column) {
         {1, 28, std::string(27, ' ')},
         {1, 23, std::string(22, ' ')},
         {1, 90, std::string(9, ' ')},
+        {1, 80, std::string(79, ' ')},
+        {1, 81, ""},
         {1, 160, ""},
         {3, 0, "\r"},
         {3, -5, "\r"},
@@ -344,6 +364,8 @@ TEST_F(Print, tab_and_spc_outside_16_bits_are_out_of_memory) {
         err_state().pending = 0;
     }
     EXPECT_EQ(txt_tab(32767)->len, 46); // 32767 mod 80 = 47, from column 1
+    EXPECT_EQ(txt_tab(-32768)->len, 0); // at most column 1, from column 1
+    EXPECT_EQ(txt_spc(-32768)->len, 0);
     EXPECT_FALSE(err_pending());
 }
 

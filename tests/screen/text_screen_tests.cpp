@@ -76,6 +76,20 @@ TEST_F(TextScreen, locate_rejects_bad_arguments_and_changes_nothing) {
     }
 }
 
+// The last values each argument takes, beside the first it refuses (in the table above).
+TEST_F(TextScreen, locate_takes_every_argument_up_to_its_limit) {
+    txt_locate(24, 80, 1, 31, 31, 31);
+    EXPECT_FALSE(err_pending());
+    EXPECT_EQ(page().cursor_row, 24);
+    EXPECT_EQ(page().cursor_col, 80);
+    EXPECT_EQ(page().cursor_start, 31);
+    EXPECT_EQ(page().cursor_stop, 31);
+    txt_locate(1, 1, 0, 0, 0, 31);
+    EXPECT_FALSE(err_pending());
+    EXPECT_EQ(page().cursor_col, 1);
+    EXPECT_EQ(page().cursor_stop, 0);
+}
+
 TEST_F(TextScreen, locate_above_the_print_window_is_refused) {
     txt_view_print(5, 10, 1);
     txt_locate(4, 1, 0, 0, 0, 1);
@@ -127,6 +141,23 @@ TEST_F(TextScreen, a_row_beyond_25_switches_to_80_by_50_keeping_rows_1_to_25) {
     EXPECT_FALSE(err_pending());
     txt_locate(51, 1, 0, 0, 0, 1);
     EXPECT_EQ(err_state().pending, 5);
+}
+
+// The switch itself takes row 50 and the columns 1 to 80, like any locate on the tall screen.
+TEST_F(TextScreen, the_tall_switch_takes_row_50_and_the_last_column) {
+    txt_locate(50, 80, 0, 0, 0, 3);
+    EXPECT_FALSE(err_pending());
+    EXPECT_EQ(page().height, 50);
+    EXPECT_EQ(page().cursor_row, 50);
+    EXPECT_EQ(page().cursor_col, 80);
+}
+
+TEST_F(TextScreen, the_tall_switch_takes_the_first_column) {
+    txt_locate(26, 1, 0, 0, 0, 3);
+    EXPECT_FALSE(err_pending());
+    EXPECT_EQ(page().height, 50);
+    EXPECT_EQ(page().cursor_row, 26);
+    EXPECT_EQ(page().cursor_col, 1);
 }
 
 TEST_F(TextScreen, row_51_is_refused_and_ends_the_tall_switch_for_good) {
@@ -213,6 +244,12 @@ TEST_F(TextScreen, cls_refuses_a_bad_method_or_fill) {
     EXPECT_EQ(err_state().pending, 5);
     EXPECT_EQ(row_text(1), "x");
     EXPECT_EQ(page().cursor_col, 2);
+    err_state().pending = 0;
+    // The ends of the range are taken.
+    for (int fill : {0, 65535}) {
+        txt_cls(2, fill, 3);
+        EXPECT_FALSE(err_pending()) << fill;
+    }
 }
 
 TEST_F(TextScreen, cls_leaves_an_owed_line_break_owed) {
@@ -245,6 +282,13 @@ TEST_F(TextScreen, colour_arguments_out_of_range_are_refused) {
     }
     txt_color(0, 0, 99, 4); // the border is accepted and ignored
     EXPECT_FALSE(err_pending());
+    // The ends of each range are taken.
+    txt_color(31, 15, 0, 3);
+    EXPECT_FALSE(err_pending());
+    EXPECT_EQ(page().fg_colour, 31);
+    txt_color(0, 0, 0, 3);
+    EXPECT_FALSE(err_pending());
+    EXPECT_EQ(page().fg_colour, 0);
 }
 
 // ---- txt_view_print ----
@@ -287,12 +331,18 @@ TEST_F(TextScreen, view_print_refuses_rows_outside_the_screen) {
         EXPECT_EQ(page().view_bottom, 24);
         err_state().pending = 0;
     }
+    // Beside them, the widest window there is.
+    txt_view_print(1, 25, 1);
+    EXPECT_FALSE(err_pending());
+    EXPECT_EQ(page().view_top, 1);
+    EXPECT_EQ(page().view_bottom, 25);
 }
 
 // ---- txt_width ----
 
 TEST_F(TextScreen, width_picks_the_font_for_the_geometry) {
-    const int cases[][3] = {{40, 25, 17}, {80, 43, 14}, {80, 50, 8}, {40, 50, 9}, {80, 42, 16}};
+    const int cases[][3] = {{40, 25, 17}, {80, 43, 14}, {80, 50, 8},  {40, 50, 9},
+                            {80, 42, 16}, {80, 49, 14}, {41, 25, 16}, {40, 49, 15}};
     for (const auto& c : cases) {
         txt_width(c[0], c[1], 3);
         ASSERT_FALSE(err_pending());
@@ -338,7 +388,25 @@ TEST_F(TextScreen, width_of_zero_or_less_is_refused) {
     err_state().pending = 0;
     txt_width(80, -1, 2);
     EXPECT_EQ(err_state().pending, 5);
+    err_state().pending = 0;
+    txt_width(80, 0, 2);
+    EXPECT_EQ(err_state().pending, 5);
     EXPECT_EQ(page().width, 80);
+}
+
+// 32767 columns or rows is the most a screen has; one more is refused.
+TEST_F(TextScreen, width_takes_up_to_32767_columns_or_rows) {
+    for (const auto& [columns, rows] : {std::pair{32767, 1}, std::pair{1, 32767}}) {
+        txt_width(columns, rows, 3);
+        EXPECT_FALSE(err_pending()) << columns << "x" << rows;
+        EXPECT_EQ(page().width, columns);
+        EXPECT_EQ(page().height, rows);
+    }
+    for (const auto& [columns, rows] : {std::pair{32768, 1}, std::pair{1, 32768}}) {
+        txt_width(columns, rows, 3);
+        EXPECT_EQ(err_state().pending, 5) << columns << "x" << rows;
+        err_state().pending = 0;
+    }
 }
 
 // ---- txt_restart_reset ----
@@ -499,6 +567,25 @@ TEST_F(TextScreen, a_new_page_number_gets_a_page_like_page_0) {
     EXPECT_EQ(row_text(1, first), "");
     txt_width(40, 25, 1); // releases page 9 with the rest (and page 0's shared palette once)
     EXPECT_EQ(txt_page_from_handle(9), nullptr);
+}
+
+// Page numbers run 0 to 1023; a handle at or past the end of the table or of the record pool
+// names no page.
+TEST_F(TextScreen, page_numbers_and_handles_at_their_ends) {
+    EXPECT_EQ(txt_page_from_handle(0), screen_pages().page_table[0]);
+    const size_t pages = screen_pages().page_table.size();
+    EXPECT_EQ(txt_page_from_handle(static_cast<int32_t>(pages)), nullptr);
+    EXPECT_EQ(
+        txt_page_from_handle(
+            -static_cast<int32_t>(screen_pages().pool.size() * ScreenPageSet::pool_block) - 1),
+        nullptr);
+    txt_set_write_page(static_cast<int32_t>(pages));
+    EXPECT_FALSE(err_pending());
+    txt_set_write_page(1023);
+    EXPECT_FALSE(err_pending());
+    EXPECT_NE(txt_page_from_handle(1023), nullptr);
+    txt_set_write_page(1024);
+    EXPECT_EQ(err_state().pending, 5);
 }
 
 TEST_F(TextScreen, nothing_happens_while_an_error_is_pending) {

@@ -48,6 +48,10 @@ GameProcess::GameProcess(const std::string& program, const std::string& display,
         if (!launch.working_directory.empty() && chdir(launch.working_directory.c_str()) != 0)
             _exit(126);
         setenv("DISPLAY", display.c_str(), 1);
+        // Mesa's software renderer draws on the game's own thread: its worker threads' locking
+        // is not seen by the thread sanitizer (the library is not built with it), and one
+        // thread is plenty for a 640 x 400 picture on a busy machine.
+        setenv("LP_NUM_THREADS", "0", 0);
         for (const auto& [name, value] : launch.environment) {
             if (value)
                 setenv(name.c_str(), value->c_str(), 1);

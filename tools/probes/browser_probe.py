@@ -59,8 +59,14 @@ async def probe(page, keys, query, loads_wanted):
             blank = await page_driver.Session.open(browser.endpoint, 'about:blank')
             await asyncio.sleep(3)
             idle_blank = await cpu_share(browser)
-            await blank.send('Target.closeTarget', {'targetId': blank.target}, browser=True)
-            await blank.close()
+            # And one blank tab behind another, as the game's is when hidden.
+            front = await page_driver.Session.open(browser.endpoint, 'about:blank')
+            await front.send('Target.activateTarget', {'targetId': front.target}, browser=True)
+            await asyncio.sleep(2)
+            idle_blank_hidden = await cpu_share(browser)
+            for tab in (front, blank):
+                await tab.send('Target.closeTarget', {'targetId': tab.target}, browser=True)
+                await tab.close()
 
             # On the page's own clock, from the start of its navigation to the first picture
             # drawn with the title (the browser's own start-up for a new tab left out).
@@ -105,7 +111,7 @@ async def probe(page, keys, query, loads_wanted):
             await s.close()
     finally:
         page_driver.stop(server)
-    return loads, latencies, idle_game, idle_hidden, idle_blank
+    return loads, latencies, idle_game, idle_hidden, idle_blank, idle_blank_hidden
 
 
 def main():
@@ -115,8 +121,8 @@ def main():
     parser.add_argument('--query', default='', help='after the URL, such as ?sound=0')
     parser.add_argument('--loads', type=int, default=3, help='page loads to time')
     args = parser.parse_args()
-    loads, lat, game, hidden, blank = asyncio.run(probe(args.page, args.keys, args.query,
-                                                        args.loads))
+    loads, lat, game, hidden, blank, blank_hidden = asyncio.run(
+        probe(args.page, args.keys, args.query, args.loads))
     for name in ('road-of-the-risen.wasm', 'road-of-the-risen.js', 'road-of-the-risen.worker.js'):
         path = os.path.join(args.page, name)
         import gzip
@@ -131,8 +137,9 @@ def main():
           f'p95 {p95:.1f} ms')
     print(f'CPU at a prompt: chromium with the game {game:.1f} %, with a blank page {blank:.1f} %,'
           f' the game {game - blank:.1f} % of a core')
-    print(f'CPU at a prompt, the tab hidden: chromium {hidden:.1f} %,'
-          f' the game {hidden - blank:.1f} % of a core')
+    print(f'CPU at a prompt, the tab hidden behind a blank one: chromium {hidden:.1f} %, with a'
+          f' blank page behind it {blank_hidden:.1f} %, the game {hidden - blank_hidden:.1f} %'
+          ' of a core')
     with open('/proc/loadavg') as f:
         print('load average: ' + ' '.join(f.read().split()[:3]))
     return 0

@@ -106,6 +106,8 @@ bool play_to_the_end_prompt(GameWindow& window, int timeout_ms) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // llvmpipe draws on the calling thread alone, so that its thread count moves no figure.
+    setenv("LP_NUM_THREADS", "0", 0);
     ProbeOptions options;
     if (!options.parse(argc, argv, {"seconds", "program", "bare", "display"})) return 2;
     const int seconds = options.get_int("seconds", 10);

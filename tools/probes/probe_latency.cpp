@@ -7,7 +7,11 @@
 // every millisecond by default: each read is work for the X server, which shares the processor
 // with the game, so polling much faster makes the game slower.
 //
+// For scale it then types the same keys, on the same server, into xterm running cat (the
+// terminal's own echo), timed until its picture changes.
+//
 //     probe-latency [--keys N] [--poll-us N] [--program PATH] [--display :N] [--samples FILE]
+//                   [--xterm PATH]
 #include "tools/probes/probe_support.h"
 
 #include <X11/Xlib.h>
@@ -17,8 +21,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -55,6 +61,36 @@ double time_key(Display* d, Window w, KeySym sym, int row, int column, bool want
     return -1;
 }
 
+// The window's picture, to tell whether it changed.
+std::vector<unsigned long> picture(Display* d, Window w, int width, int height) {
+    std::vector<unsigned long> pixels;
+    XImage* image = XGetImage(d, w, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(XGetPixel(image, x, y));
+    XDestroyImage(image);
+    return pixels;
+}
+
+// Presses and releases a key, then reads the picture every poll_us until it differs from the
+// one before the press; the time in milliseconds, or a negative value after the time limit.
+double time_change(Display* d, Window w, int width, int height, KeySym sym, int poll_us) {
+    const std::vector<unsigned long> before = picture(d, w, width, height);
+    const KeyCode code = XKeysymToKeycode(d, sym);
+    const auto pressed = Clock::now();
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
+    XSync(d, False);
+    const auto give_up = pressed + std::chrono::seconds(5);
+    while (Clock::now() < give_up) {
+        if (picture(d, w, width, height) != before)
+            return std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
+        std::this_thread::sleep_for(std::chrono::microseconds(poll_us));
+    }
+    return -1;
+}
+
 void report(const char* what, const std::vector<double>& ms) {
     double sum = 0, most = 0;
     for (double v : ms) {
@@ -69,8 +105,11 @@ void report(const char* what, const std::vector<double>& ms) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // llvmpipe draws on the calling thread alone, so that its thread count moves no figure.
+    setenv("LP_NUM_THREADS", "0", 0);
     ProbeOptions options;
-    if (!options.parse(argc, argv, {"keys", "poll-us", "program", "display", "samples"})) return 2;
+    if (!options.parse(argc, argv, {"keys", "poll-us", "program", "display", "samples", "xterm"}))
+        return 2;
     const int keys = options.get_int("keys", 200);
     const int poll_us = options.get_int("poll-us", 1000);
 
@@ -114,5 +153,38 @@ int main(int argc, char** argv) {
     report("Backspace", erased);
     report("all keys", all);
     if (lost) std::printf("keys whose picture never came within 5 s: %d\n", lost);
+
+    // xterm with cat, in a small window of its own at the screen's top left, over the game's.
+    GameLaunch launch;
+    launch.arguments = {"-title", "risen-probe-xterm", "-geometry", "20x2+0+0", "-e", "cat"};
+    GameProcess xterm(options.get("xterm", "/usr/bin/xterm"), session.display(), launch);
+    GameWindow terminal(session.display());
+    if (!terminal.find(probe_patience_ms, "risen-probe-xterm")) {
+        std::printf("xterm: no window came (is xterm installed?)\n");
+        return lost ? 1 : 0;
+    }
+    terminal.place();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::pair<int, int> size = terminal.client_size();
+    std::vector<double> xterm_typed, xterm_erased, xterm_all;
+    int xterm_lost = 0;
+    for (int i = 0; i < keys; ++i) {
+        const bool digit = i % 2 == 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms(random)));
+        const double ms =
+            time_change(terminal.display(), terminal.window(), size.first, size.second,
+                        digit ? XK_1 + i / 2 % 9 : XK_BackSpace, poll_us);
+        if (ms < 0) {
+            ++xterm_lost;
+            continue;
+        }
+        (digit ? xterm_typed : xterm_erased).push_back(ms);
+        xterm_all.push_back(ms);
+    }
+    std::printf("for scale, the same keys into xterm running cat (to its picture's change)\n");
+    report("xterm digits", xterm_typed);
+    report("xterm Backspace", xterm_erased);
+    report("xterm all keys", xterm_all);
+    if (xterm_lost) std::printf("xterm keys whose picture never came within 5 s: %d\n", xterm_lost);
     return lost ? 1 : 0;
 }
