@@ -93,9 +93,9 @@ class HeldKeys(page_tests.PageTest):
                              90, 'the stand-in')
             await s.type_text('k')
             await s.wait_for(COMMAND, 60, 'the command question')
-            # The program waits 1.6 s; the error's line waits typed ahead meanwhile, and Ctrl
-            # goes down before the program reads it.
-            await s.type_text('wait\nerror\n')
+            # The program waits twice 1.6 s; the error's line waits typed ahead meanwhile, and
+            # Ctrl goes down before the program reads it.
+            await s.type_text('wait\nwait\nerror\n')
             await ctrl_down(s)
             self.assertEqual(await s.eval('risenBoxText()'), '', 'the box came before Ctrl')
             await s.wait_for('risenBoxText()', 60, 'the box')
