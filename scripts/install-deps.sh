@@ -25,7 +25,7 @@ case "${1:-}" in
     --windows) packages+=("${windows_packages[@]}") ;;
     --test)
         packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev appstream
-                   xvfb xdotool x11-utils
+                   xvfb xdotool x11-utils xterm
                    clang libclang-rt-14-dev python3 tmux ncurses-base locales desktop-file-utils
                    python3-fonttools fonts-pc
                    "${deb_packages[@]}"

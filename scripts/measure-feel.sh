@@ -28,9 +28,9 @@ cmake --build "$build" -j"$(nproc)" --target road-of-the-risen risen-headless pr
 export ALSOFT_DRIVERS=null
 probes=$build/bin
 echo "== $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "== latency (targets: p50 <= 25 ms, p95 <= 45 ms)"
+echo "== latency (targets: p50 <= 12 ms, p95 <= 25 ms)"
 "$probes/probe-latency" --keys "$keys"
-echo "== CPU at a prompt (target: <= 1.5 % of one core)"
+echo "== CPU at a prompt (target: <= 2 x the bare window)"
 "$probes/probe-idle-cpu" --seconds "$seconds"
 echo "== memory beyond a bare freeglut window (target: <= 20 MB)"
 "$probes/probe-memory"

@@ -62,6 +62,34 @@ def wait_for(what, condition, patience=PATIENCE):
         time.sleep(0.1)
 
 
+def link_prefix(given, prefix):
+    """A prefix of its own from a booted one: its files linked, not copied (wine only reads
+    them), the registry that its server writes copied, and the temporary folders (where other
+    tests' programs write as this runs) empty."""
+    for folder, dirs, files in os.walk(given):
+        target = os.path.join(prefix, os.path.relpath(folder, given))
+        os.makedirs(target, exist_ok=True)
+        for name in [d for d in dirs if d.lower() == "temp"]:
+            os.makedirs(os.path.join(target, name), exist_ok=True)
+            dirs.remove(name)
+        for name in list(dirs):
+            source = os.path.join(folder, name)
+            if os.path.islink(source):
+                os.symlink(os.readlink(source), os.path.join(target, name))
+                dirs.remove(name)
+        for name in files:
+            source, copy = os.path.join(folder, name), os.path.join(target, name)
+            try:
+                if os.path.islink(source):
+                    os.symlink(os.readlink(source), copy)
+                elif folder == given and name.endswith(".reg"):
+                    shutil.copy2(source, copy)
+                else:
+                    os.link(source, copy)
+            except FileNotFoundError:
+                pass  # gone meanwhile: another program's file
+
+
 class Run:
     """What one test starts: the wine prefix's environment, servers and programs."""
 
@@ -83,11 +111,7 @@ class Run:
         if booted:
             # The booted prefix's files linked, not copied (wine only reads them); the registry,
             # which the server writes, copied.
-            subprocess.run(["cp", "-al", given, prefix], check=True, timeout=120)
-            for name in os.listdir(prefix):
-                if name.endswith(".reg"):
-                    os.unlink(os.path.join(prefix, name))
-                    shutil.copy2(os.path.join(given, name), os.path.join(prefix, name))
+            link_prefix(given, prefix)
             self.boot_pending = False
         else:
             self.boot_pending = True
@@ -433,9 +457,13 @@ class Console:
         if os.path.exists(self.exit_file):
             os.unlink(self.exit_file)
         command = " ".join("'%s'" % a for a in ["wine"] + argv)
-        shell = "stty -g > %s.before; %s; echo $? > %s.tmp; stty -g > %s.after; mv %s.tmp %s; " \
-                "exec sleep 600" % (self.exit_file, command, self.exit_file, self.exit_file,
-                                    self.exit_file, self.exit_file)
+        # wine returns as the program ends, and its console host gives the terminal back
+        # right after: its modes are read once they are back (or after 10 s, when they never
+        # come back).
+        shell = ("stty -g > {f}.before; {c}; echo $? > {f}.tmp; "
+                 "for i in $(seq 100); do [ \"$(stty -g)\" = \"$(cat {f}.before)\" ] && break; "
+                 "sleep 0.1; done; stty -g > {f}.after; mv {f}.tmp {f}; exec sleep 600"
+                 ).format(f=self.exit_file, c=command)
         if self.server is None:
             # -D: the server stays this driver's child, so that it dies with it.
             self.server = self.run.start(["tmux", "-S", self.socket, "-D", "-f", "/dev/null"],
@@ -462,7 +490,10 @@ class Console:
         self.tmux("send-keys", "-t", "game", "-l", text)
 
     def cursor_visible(self):
-        return self.tmux("display-message", "-p", "-t", "game", "#{cursor_flag}").strip() == "1"
+        """Whether the cursor is shown, waiting a while for it as for the modes."""
+        return wait_for("the cursor shown", lambda: self.tmux(
+            "display-message", "-p", "-t", "game", "#{cursor_flag}").strip() == "1",
+            patience=10)
 
     def exit_code(self):
         wait_for("the program's end", lambda: os.path.exists(self.exit_file))
