@@ -387,6 +387,13 @@ def window_standin(run, o):
     w.click()
     standin_key(w, glyphs, ["a"], "key 97")
 
+    # The lock toggles reach the key side as the keyboard has them (asked again until the
+    # host's next look at the keyboard has passed). Num Lock: Caps Lock would change the
+    # letters typed, and wine keeps no Scroll Lock toggle.
+    for shown in ("locks 32", "locks 0"):
+        w.keys("Num_Lock")
+        wait_for(shown, lambda: locks_shown(w, glyphs) == shown)
+
     # Pause holds the program; the key that ends it is not queued.
     w.type("pa")
     w.keys("Pause")
@@ -425,6 +432,18 @@ def window_standin(run, o):
     w.keys("ctrl+Pause")
     code = w.exit_code()
     check(code == 0, "Ctrl+Break ended the program with %d" % code)
+
+
+def locks_shown(w, glyphs):
+    """The stand-in's answer to "locks"."""
+    w.type("locks")
+    w.keys("Return")
+
+    def answered():
+        rows = [r for r in w.screen(glyphs) if r]
+        return rows[-2] if len(rows) >= 2 and rows[-1] == "Command?" else None
+
+    return wait_for("the answer to locks", answered)
 
 
 def open_box(w, glyphs):
