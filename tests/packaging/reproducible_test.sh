@@ -42,6 +42,10 @@ if [[ $count -lt 4 ]]; then
     echo "FAILED: $count packages in $first (two and their -dbgsym)"
     status=1
 fi
-[[ $status -eq 0 ]] && echo "ok: the $count packages of the two builds are byte-identical"
-rm -rf "$again"
+if [[ $status -eq 0 ]]; then
+    echo "ok: the $count packages of the two builds are byte-identical"
+    rm -rf "$again"
+else
+    echo "the second build is kept in $again for diffoscope"
+fi
 exit $status
