@@ -4,7 +4,7 @@
 
     wine_e2e.py TEST --game EXE --runner EXE --standin EXE --font FONT_CPP
 
-TEST is window_game, window_standin, console_game or console_standin. The window plays on a
+TEST is window_game, window_standin, console_game, console_standin or command_line. The window plays on a
 private Xvfb server: keys are real X key events (xdotool, XTEST), the picture is read back from
 the server and its cells decoded with the game's own font. The console plays in a private tmux
 server. Both are compared with what the headless runner shows of the same game. Everything
@@ -387,6 +387,13 @@ def window_standin(run, o):
     w.click()
     standin_key(w, glyphs, ["a"], "key 97")
 
+    # The lock toggles reach the key side as the keyboard has them (asked again until the
+    # host's next look at the keyboard has passed). Num Lock: Caps Lock would change the
+    # letters typed, and wine keeps no Scroll Lock toggle.
+    for shown in ("locks 32", "locks 0"):
+        w.keys("Num_Lock")
+        wait_for(shown, lambda: locks_shown(w, glyphs) == shown)
+
     # Pause holds the program; the key that ends it is not queued.
     w.type("pa")
     w.keys("Pause")
@@ -425,6 +432,18 @@ def window_standin(run, o):
     w.keys("ctrl+Pause")
     code = w.exit_code()
     check(code == 0, "Ctrl+Break ended the program with %d" % code)
+
+
+def locks_shown(w, glyphs):
+    """The stand-in's answer to "locks"."""
+    w.type("locks")
+    w.keys("Return")
+
+    def answered():
+        rows = [r for r in w.screen(glyphs) if r]
+        return rows[-2] if len(rows) >= 2 and rows[-1] == "Command?" else None
+
+    return wait_for("the answer to locks", answered)
 
 
 def open_box(w, glyphs):
@@ -578,7 +597,27 @@ def console_standin(run, o):
     check(c.cursor_visible(), "the cursor was left hidden after a critical error")
 
 
-TESTS = {f.__name__: f for f in (window_game, window_standin, console_game, console_standin)}
+def command_line(run, o):
+    """The Windows program's command line: its version, and the options that are not Windows'
+    (a window library's, plain text) refused in one line before anything starts."""
+    def ran(*args):
+        p = subprocess.run(["wine", o.game] + list(args), env=run.env, timeout=120,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           preexec_fn=_die_with_parent)
+        return p.returncode, p.stdout.decode(), p.stderr.decode()
+
+    code, out, _ = ran("--version")
+    check(code == 0 and out.startswith("road-of-the-risen "), "--version: %d %r" % (code, out))
+    for args, wanted_code, said in ((["-display", ":0"], 2, "unknown option -display"),
+                                    (["--bogus"], 2, "unknown option --bogus"),
+                                    (["--plain"], 1, "no plain-text front end")):
+        code, _, err = ran(*args)
+        check(code == wanted_code and said in err and err.count("\n") == 1,
+              "%s: exit %d, said %r" % (" ".join(args), code, err))
+
+
+TESTS = {f.__name__: f for f in (window_game, window_standin, console_game, console_standin,
+                                 command_line)}
 
 
 def main():
