@@ -4,15 +4,17 @@
 
     wine_e2e.py TEST --game EXE --runner EXE --standin EXE --font FONT_CPP
 
-TEST is window_game, window_standin, console_game, console_standin or command_line. The window plays on a
-private Xvfb server: keys are real X key events (xdotool, XTEST), the picture is read back from
-the server and its cells decoded with the game's own font. The console plays in a private tmux
-server. Both are compared with what the headless runner shows of the same game. Everything
-started is ended at the end, and dies with this driver if it is killed (the servers and the
-programs are started to die with their parent).
+TEST is window_game, window_standin, console_game, console_standin or command_line. The
+window plays on a private Xvfb server: keys are real X key events (xdotool, XTEST), the picture
+is read back from the server and its cells decoded with the game's own font. The console plays
+in a private tmux server. Both are compared with what the headless runner shows of the same
+game. Everything started is ended at the end, and dies with this driver if it is killed (the
+servers and the programs are started to die with their parent).
 
-A wine prefix given in WINEPREFIX is used as it is (the Windows stage boots one for the whole
-run); without one, a private prefix is made and booted first.
+A booted wine prefix given in WINEPREFIX (the Windows stage boots one for the whole run) serves
+the console and command-line tests as it is, and a window test links a prefix of its own from it
+(a prefix's first program settles whether its programs have a display); without one, each test
+makes a private prefix and boots it first.
 """
 
 import argparse
@@ -307,16 +309,6 @@ def check(condition, what):
         raise Failure(what)
 
 
-def rows_match(shown, expected, what):
-    shown = (shown + [""] * 25)[:25]
-    expected = (expected + [""] * 25)[:25]
-    if shown != expected:
-        lines = ["%s differs from the runner's (shown | runner):" % what]
-        for a, b in zip(shown, expected):
-            lines.append(("  " if a == b else "! ") + a + " | " + b)
-        raise Failure("\n".join(lines))
-
-
 # --- the tests ---------------------------------------------------------------------------------
 
 def window_game(run, o):
@@ -517,7 +509,8 @@ class Console:
     def exit_code(self):
         wait_for("the program's end", lambda: os.path.exists(self.exit_file))
         code = int(open(self.exit_file).read())
-        modes_kept = open(self.exit_file + ".before").read() == open(self.exit_file + ".after").read()
+        with open(self.exit_file + ".before") as before, open(self.exit_file + ".after") as after:
+            modes_kept = before.read() == after.read()
         return code, modes_kept
 
 
@@ -626,7 +619,8 @@ def main():
     for name in ("game", "runner", "standin", "font"):
         parser.add_argument("--" + name, required=True)
     o = parser.parse_args()
-    # CTest's time limit ends the driver with SIGTERM first: the cleanup still runs.
+    # A run stopped with SIGTERM still ends what it started; on SIGKILL (CTest's time limit) the
+    # children's death signal does.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(2))
     run = Run(display_needed=o.test.startswith("window"))
     try:
