@@ -64,6 +64,15 @@ def wait_for(what, condition, patience=PATIENCE):
         time.sleep(0.1)
 
 
+def remove_left_behind():
+    """The scratch folders of drivers that were killed (their prefixes, their scripts)."""
+    top = tempfile.gettempdir()
+    for name in os.listdir(top):
+        m = re.match(r"risen-wine-(\d+)-", name)
+        if m and not os.path.exists("/proc/" + m.group(1)):
+            shutil.rmtree(os.path.join(top, name), ignore_errors=True)
+
+
 def link_prefix(given, prefix):
     """A prefix of its own from a booted one: its files linked, not copied (wine only reads
     them), the registry that its server writes copied, and the temporary folders (where other
@@ -96,7 +105,8 @@ class Run:
     """What one test starts: the wine prefix's environment, servers and programs."""
 
     def __init__(self, display_needed):
-        self.scratch = tempfile.mkdtemp(prefix="risen-wine-")
+        remove_left_behind()
+        self.scratch = tempfile.mkdtemp(prefix="risen-wine-%d-" % os.getpid())
         self.env = dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
         self.env.pop("DISPLAY", None)
         self.processes = []
