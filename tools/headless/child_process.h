@@ -12,6 +12,7 @@ struct ChildProcess {
     void* process = nullptr; // the process handle
     void* out = nullptr;     // read end of a pipe on the child's standard output
     void* err = nullptr;     // a temporary file, deleted on close, holding its standard error
+    long peak_kb = 0;        // the highest peak working set read while it ran
 #else
     int pid = -1;
     int out_fd = -1; // read end of a pipe on the child's standard output

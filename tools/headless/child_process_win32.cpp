@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/headless/child_process.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <windows.h>
 // After windows.h, whose types it uses.
@@ -38,6 +39,15 @@ void append_argument(std::wstring& line, const std::wstring& arg) {
     }
     line.append(2 * backslashes, L'\\');
     line += L'"';
+}
+
+// The child's peak working set in KB, 0 where it cannot be read. wine reads it from the Unix
+// process, which may already be gone once the Windows process is signalled as ended: it is read
+// while the child runs as well, and the highest reading kept.
+long peak_working_set_kb(void* process) {
+    PROCESS_MEMORY_COUNTERS memory{};
+    if (!GetProcessMemoryInfo(process, &memory, sizeof memory)) return 0;
+    return static_cast<long>(memory.PeakWorkingSetSize / 1024);
 }
 
 void close_handle(void*& handle) {
@@ -96,6 +106,8 @@ size_t child_read(ChildProcess& child, char* buffer, size_t size) {
     DWORD n = 0;
     // A broken pipe is the end: the child closed its output.
     if (!ReadFile(child.out, buffer, static_cast<DWORD>(size), &n, nullptr)) return 0;
+    // The child is still there when its output comes: its peak so far is known.
+    child.peak_kb = std::max(child.peak_kb, peak_working_set_kb(child.process));
     return n;
 }
 
@@ -109,9 +121,7 @@ ChildEnd child_wait(ChildProcess& child) {
     }
     DWORD code = 0;
     GetExitCodeProcess(child.process, &code);
-    PROCESS_MEMORY_COUNTERS memory{};
-    if (GetProcessMemoryInfo(child.process, &memory, sizeof memory))
-        end.max_resident_kb = static_cast<long>(memory.PeakWorkingSetSize / 1024);
+    end.max_resident_kb = std::max(child.peak_kb, peak_working_set_kb(child.process));
     close_handle(child.process);
     // Codes from 0xC0000000 up are the system's exceptions (an access violation and the like).
     if (code >= 0xC0000000u) {

@@ -282,6 +282,9 @@ int main(int argc, char** argv) {
         if (!passed(a, why) || !passed(b, why)) {
             std::printf("memory runs FAILED: %s\n", why.c_str());
             ++failures;
+        } else if (a.end.max_resident_kb <= 0 || b.end.max_resident_kb <= 0) {
+            std::printf("memory: the runner's peak resident size could not be read\n");
+            ++failures;
         } else if (tb.games_ended < 2 * ta.games_ended || tb.games_ended < 4) {
             std::printf("memory: the long run played too few games to compare\n");
             ++failures;
