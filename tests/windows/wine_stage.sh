@@ -15,6 +15,8 @@ build=$(cd "$build" && pwd)
 # A prefix of the run's own, new each time: nothing of a player's wine reaches the tests. No
 # Mono or Gecko is asked for, and wine says nothing of its own.
 export WINEPREFIX="$build-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# A server left by a run that was killed goes first.
+wineserver -k >/dev/null 2>&1 && wineserver -w
 rm -rf "$WINEPREFIX"
 
 if ! cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
@@ -25,12 +27,20 @@ if ! cmake --build "$build" -j"$(nproc)" >"$build.build.log" 2>&1; then
     grep -E "error|Error" "$build.build.log" | head -40; exit 1
 fi
 
-# CTest under wine hangs on a prefix that has never started: it is booted first. The server
-# stays up for the whole run (each program would otherwise start its own), and goes with it.
+# CTest under wine hangs on a prefix that has never started: it is booted first, and its server
+# ended, which writes the registry out for the tests that copy the prefix. Then a server is
+# started to stay up for the whole run, and goes with it, and the prefix's own processes
+# (services.exe and the rest) with it, started here: a server that ended in a lull would be
+# started again by the next test's program, and these processes with it, holding that test's
+# output open, and the test running, until its time limit.
 if ! wine cmd /c exit >"$build.boot.log" 2>&1; then
     cat "$build.boot.log"; exit 1
 fi
-wineserver -p
+wineserver -k >/dev/null 2>&1
+wineserver -w
+if ! { wineserver -p && wine cmd /c exit; } >>"$build.boot.log" 2>&1; then
+    cat "$build.boot.log"; exit 1
+fi
 status=0
 (cd "$build" && ctest --output-on-failure -j"$(nproc)" -LE windows-package "$@") || status=1
 # The release as a player makes it, unpacked, installed and removed in the same prefix.
