@@ -20,6 +20,8 @@
 namespace {
 
 Win32ConsoleFrontEnd* watching = nullptr;
+// The console is the one a window program was started from, taken for its messages only.
+bool attached_to_parent = false;
 
 // The box's colours: bright white on blue.
 constexpr WORD box_colours = 0x1F;
@@ -43,6 +45,7 @@ void win32_attach_parent_console() {
     };
     if (!nowhere(STD_OUTPUT_HANDLE) && !nowhere(STD_ERROR_HANDLE)) return;
     if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    attached_to_parent = true;
     if (nowhere(STD_OUTPUT_HANDLE) || _get_osfhandle(1) < 0) std::freopen("CONOUT$", "w", stdout);
     if (nowhere(STD_ERROR_HANDLE) || _get_osfhandle(2) < 0) std::freopen("CONOUT$", "w", stderr);
 }
@@ -53,7 +56,7 @@ void win32_attach_parent_console() {
 bool Win32ConsoleFrontEnd::take_console() {
     input_ = GetStdHandle(STD_INPUT_HANDLE);
     output_ = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (is_console(input_) && is_console(output_)) return true;
+    if (!attached_to_parent && is_console(input_) && is_console(output_)) return true;
     FreeConsole();
     AllocConsole();
     input_ = open_console(L"CONIN$");
@@ -236,6 +239,7 @@ void draw_box_into(std::vector<CHAR_INFO>& cells, int width, int height, const s
 } // namespace
 
 void Win32ConsoleFrontEnd::draw() {
+    if (closed_.load()) return;
     BoxHandOff::Box box_copy;
     const bool box_open = box_.showing(&box_copy);
     {
@@ -313,10 +317,17 @@ KeyboardState Win32ConsoleFrontEnd::keyboard_state() {
 
 void Win32ConsoleFrontEnd::close() {
     if (closed_.exchange(true) || input_ == nullptr) return;
+    // The cursor shown before the console's own buffer comes back, and that buffer's cursor set
+    // anew: a console host that draws on a terminal keeps the cursor as the game's buffer
+    // last had it otherwise (hidden under a box).
+    CONSOLE_CURSOR_INFO shown{cursor_size_, TRUE};
+    SetConsoleCursorInfo(screen_, &shown);
     SetConsoleActiveScreenBuffer(output_);
     SetConsoleMode(input_, input_mode_);
     SetConsoleMode(output_, output_mode_);
-    CONSOLE_CURSOR_INFO cursor{cursor_size_, cursor_visible_};
+    CONSOLE_CURSOR_INFO cursor{cursor_size_, !cursor_visible_};
+    SetConsoleCursorInfo(output_, &cursor);
+    cursor.bVisible = cursor_visible_;
     SetConsoleCursorInfo(output_, &cursor);
     if (wake_) SetEvent(wake_);
     box_.unattended();

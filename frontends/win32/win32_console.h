@@ -65,7 +65,8 @@ class Win32ConsoleFrontEnd : public FrontEnd {
     DisplaySnapshot snapshot_;
     // What the console shows (run() alone).
     Frame shown_;
-    bool redraw_ = true;
+    // Everything to be drawn again (a box came or went, the console's size changed).
+    std::atomic<bool> redraw_{true};
 
     BoxHandOff box_;
 

@@ -20,10 +20,12 @@ import glob
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 CONSOLE = "road-of-the-risen"
 X11 = "road-of-the-risen-x11"
@@ -44,6 +46,8 @@ FILES = {
         "usr/share/applications/road-of-the-risen.desktop",
         "usr/share/icons/hicolor/48x48/apps/road-of-the-risen.png",
         "usr/share/icons/hicolor/64x64/apps/road-of-the-risen.png",
+        "usr/share/icons/hicolor/192x192/apps/road-of-the-risen.png",
+        "usr/share/icons/hicolor/512x512/apps/road-of-the-risen.png",
         "usr/share/metainfo/invalid.road_of_the_risen.game.metainfo.xml",
         "usr/share/doc/road-of-the-risen-x11/copyright",
         "usr/share/doc/road-of-the-risen-x11/changelog.gz",
@@ -283,7 +287,43 @@ def ended(process, limit=30):
         return None
 
 
-def plays_in_a_window(game):
+def png_pixels(path):
+    """The ARGB pixels of an 8-bit RGB PNG whose rows are unfiltered, as make_icons.py
+    writes them."""
+    data = open(path, "rb").read()
+    width, height = struct.unpack(">II", data[16:24])
+    at, idat = 8, b""
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        if kind == b"IDAT":
+            idat += data[at + 8:at + 8 + length]
+        at += 12 + length
+    raw = zlib.decompress(idat)
+    pixels = [width, height]
+    for y in range(height):
+        row = raw[y * (3 * width + 1):(y + 1) * (3 * width + 1)]
+        if row[0] != 0:
+            return None
+        pixels += [0xFF000000 | row[1 + 3 * x] << 16 | row[2 + 3 * x] << 8 | row[3 + 3 * x]
+                   for x in range(width)]
+    return pixels
+
+
+def icon_files(folder):
+    """The installed 48x48 and 64x64 icons, as one _NET_WM_ICON list."""
+    pixels = []
+    for size in (48, 64):
+        pixels += png_pixels(os.path.join(folder, "%dx%d/apps/road-of-the-risen.png"
+                                          % (size, size))) or []
+    return pixels
+
+
+def window_icons(xprop_line):
+    """The numbers xprop printed for _NET_WM_ICON."""
+    return [int(v) for v in re.findall(r"\d+", xprop_line.split("=", 1)[-1])]
+
+
+def plays_in_a_window(game, icon_folder):
     """The title in a window of its own on a private Xvfb server; Ctrl+Break ends it with 0."""
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
@@ -307,6 +347,11 @@ def plays_in_a_window(game):
         size = lambda: run(["xwininfo", "-id", window[0]], env=env).stdout
         expect(wait_for(lambda: "Width: 640\n" in size() and "Height: 400\n" in size()),
                "the window did not take the picture's 640 x 400:\n" + size())
+        icons = run(["xprop", "-id", window[0], "-f", "_NET_WM_ICON", "32c", " $0+",
+                     "_NET_WM_ICON"], env=env).stdout
+        expected = icon_files(icon_folder)
+        expect(len(expected) == 2 + 48 * 48 + 2 + 64 * 64 and window_icons(icons) == expected,
+               "the window's _NET_WM_ICON is not the icon files' pictures: " + icons[:200])
         run(["xdotool", "windowfocus", "--sync", window[0], "key", "ctrl+Break"], env=env)
         code = ended(game_process)
         expect(code == 0, "Ctrl+Break ended the windowed game with %s: %s"
@@ -397,7 +442,7 @@ def check_x11(root):
     game = the_command(root)
     if expect(game == root.path(x11_build.strip("/")),
               "road-of-the-risen leads to %s, not the window's build" % game):
-        plays_in_a_window(game)
+        plays_in_a_window(game, root.path("usr/share/icons/hicolor"))
 
     entry = root.path("usr/share/applications/road-of-the-risen.desktop")
     out = run(["desktop-file-validate", entry])
@@ -407,7 +452,7 @@ def check_x11(root):
     expect('\nExec="%s" --scale auto --sound-optional\n' % x11_build in text
            and "\nTryExec=%s\n" % x11_build in text,
            "the entry does not start %s:\n%s" % (x11_build, text))
-    metainfo = root.path(FILES[X11][4])
+    metainfo = root.path(FILES[X11][6])
     out = run(["appstreamcli", "validate", "--no-net", "--pedantic", metainfo])
     expect(out.returncode == 0 and not re.search(r"^[WE]:", out.stdout, re.M),
            "appstreamcli validate: " + out.stdout + out.stderr)

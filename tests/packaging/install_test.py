@@ -21,7 +21,7 @@ import sys
 import tempfile
 
 PROGRAM = "road-of-the-risen"
-ICON_SIZES = (48, 64)
+ICON_SIZES = (48, 64, 192, 512)
 
 
 def fail(why):

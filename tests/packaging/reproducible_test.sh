@@ -34,7 +34,7 @@ for made in "$first"/*_"$version"_*.deb; do
         status=1
     elif ! cmp -s "$made" "$again/src/elsewhere/$name"; then
         echo "FAILED: $name differs between the two builds:"
-        diff <(dpkg-deb -c "$made") <(dpkg-deb -c "$again/src/elsewhere/$name") | head -20
+        diff <(dpkg-deb -c "$made") <(dpkg-deb -c "$again/src/elsewhere/$name") | head -20 || true
         status=1
     fi
 done
@@ -42,6 +42,10 @@ if [[ $count -lt 4 ]]; then
     echo "FAILED: $count packages in $first (two and their -dbgsym)"
     status=1
 fi
-[[ $status -eq 0 ]] && echo "ok: the $count packages of the two builds are byte-identical"
-rm -rf "$again"
+if [[ $status -eq 0 ]]; then
+    echo "ok: the $count packages of the two builds are byte-identical"
+    rm -rf "$again"
+else
+    echo "the second build is kept in $again for diffoscope"
+fi
 exit $status

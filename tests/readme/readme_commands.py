@@ -318,6 +318,14 @@ def check_install(command):
                              timeout=30).stdout
         if out.strip() != f"road-of-the-risen {project_version()}":
             raise Failure(f"the installed program says {out!r} to --version")
+        # The runner's manual page and completion come with the runner alone (./play builds
+        # only the game).
+        runner_built = (ROOT / "build-release/bin/risen-headless").exists()
+        for f in (Path(home) / ".local/share/man/man6/risen-headless.6.gz",
+                  Path(home) / ".local/share/bash-completion/completions/risen-headless"):
+            if f.exists() != runner_built:
+                raise Failure(f"`{command}` {'did not install' if runner_built else 'installed'} "
+                              f"{f}, and the build {'has' if runner_built else 'has no'} runner")
 
 
 def check_screenshot(command):

@@ -93,6 +93,14 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& term, in
     // The server in the foreground, as a child that dies with this process even when the
     // test is killed (a time limit); a daemon would outlive it. The pane's shell dies with the
     // server.
+    // A server killed earlier leaves its socket behind, under a name a later test's process
+    // id may give again: the new server must not be taken for ready by it.
+    const char* tmux_folder = std::getenv("TMUX_TMPDIR");
+    const std::string server_socket =
+        std::string(tmux_folder && *tmux_folder ? tmux_folder : "/tmp") + "/tmux-" +
+        std::to_string(getuid()) + "/" + socket_;
+    std::error_code ignored;
+    fs::remove(server_socket, ignored);
     const pid_t parent = getpid();
     server_pid_ = fork();
     if (server_pid_ == 0) {
@@ -106,10 +114,6 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& term, in
                static_cast<char*>(nullptr));
         _exit(127);
     }
-    const char* tmux_folder = std::getenv("TMUX_TMPDIR");
-    const std::string server_socket =
-        std::string(tmux_folder && *tmux_folder ? tmux_folder : "/tmp") + "/tmux-" +
-        std::to_string(getuid()) + "/" + socket_;
     if (server_pid_ < 0 || !until(patience_ms, [&] { return fs::exists(server_socket); })) return;
     // The server stays when its session is killed: the pane's shell dies with the server, and
     // must live to write the exit code of a program that its terminal's end is ending.
