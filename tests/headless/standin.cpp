@@ -2,7 +2,7 @@
 // A stand-in for the game: a title that counts its polls while it waits for a key, then a
 // loop of commands typed at a "Command" question, each exercising one thing the runner must
 // handle (single keys, drain loops, the time of day, a word to type, error dialogs, tones, a
-// wait, the end prompt, a complaint on standard error).
+// wait, the end prompt, the lock toggles, a complaint on standard error).
 #include "tests/headless/standin.h"
 
 #include "base/flags.h"
@@ -120,6 +120,10 @@ void standin_program() {
             program_end();
         } else if (command == "return") {
             return;
+        } else if (command == "locks") {
+            // The lock toggles as the key side holds them (the BIOS's shift-state byte).
+            const uint8_t status = kbd_state().queue.bios[KeyQueue::status0].load();
+            say("locks " + std::to_string(status & 0x70), 95);
         } else if (command == "complain") {
             // What a sanitizer report looks like to the runner's callers.
             std::fputs("complaint\n", stderr);

@@ -34,7 +34,7 @@ for made in "$first"/*_"$version"_*.deb; do
         status=1
     elif ! cmp -s "$made" "$again/src/elsewhere/$name"; then
         echo "FAILED: $name differs between the two builds:"
-        diff <(dpkg-deb -c "$made") <(dpkg-deb -c "$again/src/elsewhere/$name") | head -20
+        diff <(dpkg-deb -c "$made") <(dpkg-deb -c "$again/src/elsewhere/$name") | head -20 || true
         status=1
     fi
 done

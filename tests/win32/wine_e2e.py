@@ -4,15 +4,17 @@
 
     wine_e2e.py TEST --game EXE --runner EXE --standin EXE --font FONT_CPP
 
-TEST is window_game, window_standin, console_game or console_standin. The window plays on a
-private Xvfb server: keys are real X key events (xdotool, XTEST), the picture is read back from
-the server and its cells decoded with the game's own font. The console plays in a private tmux
-server. Both are compared with what the headless runner shows of the same game. Everything
-started is ended at the end, and dies with this driver if it is killed (the servers and the
-programs are started to die with their parent).
+TEST is window_game, window_standin, console_game, console_standin or command_line. The
+window plays on a private Xvfb server: keys are real X key events (xdotool, XTEST), the picture
+is read back from the server and its cells decoded with the game's own font. The console plays
+in a private tmux server. Both are compared with what the headless runner shows of the same
+game. Everything started is ended at the end, and dies with this driver if it is killed (the
+servers and the programs are started to die with their parent).
 
-A wine prefix given in WINEPREFIX is used as it is (the Windows stage boots one for the whole
-run); without one, a private prefix is made and booted first.
+A booted wine prefix given in WINEPREFIX (the Windows stage boots one for the whole run) serves
+the console and command-line tests as it is, and a window test links a prefix of its own from it
+(a prefix's first program settles whether its programs have a display); without one, each test
+makes a private prefix and boots it first.
 """
 
 import argparse
@@ -62,6 +64,15 @@ def wait_for(what, condition, patience=PATIENCE):
         time.sleep(0.1)
 
 
+def remove_left_behind():
+    """The scratch folders of drivers that were killed (their prefixes, their scripts)."""
+    top = tempfile.gettempdir()
+    for name in os.listdir(top):
+        m = re.match(r"risen-wine-(\d+)-", name)
+        if m and not os.path.exists("/proc/" + m.group(1)):
+            shutil.rmtree(os.path.join(top, name), ignore_errors=True)
+
+
 def link_prefix(given, prefix):
     """A prefix of its own from a booted one: its files linked, not copied (wine only reads
     them), the registry that its server writes copied, and the temporary folders (where other
@@ -94,7 +105,8 @@ class Run:
     """What one test starts: the wine prefix's environment, servers and programs."""
 
     def __init__(self, display_needed):
-        self.scratch = tempfile.mkdtemp(prefix="risen-wine-")
+        remove_left_behind()
+        self.scratch = tempfile.mkdtemp(prefix="risen-wine-%d-" % os.getpid())
         self.env = dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
         self.env.pop("DISPLAY", None)
         self.processes = []
@@ -307,16 +319,6 @@ def check(condition, what):
         raise Failure(what)
 
 
-def rows_match(shown, expected, what):
-    shown = (shown + [""] * 25)[:25]
-    expected = (expected + [""] * 25)[:25]
-    if shown != expected:
-        lines = ["%s differs from the runner's (shown | runner):" % what]
-        for a, b in zip(shown, expected):
-            lines.append(("  " if a == b else "! ") + a + " | " + b)
-        raise Failure("\n".join(lines))
-
-
 # --- the tests ---------------------------------------------------------------------------------
 
 def window_game(run, o):
@@ -387,6 +389,13 @@ def window_standin(run, o):
     w.click()
     standin_key(w, glyphs, ["a"], "key 97")
 
+    # The lock toggles reach the key side as the keyboard has them (asked again until the
+    # host's next look at the keyboard has passed). Num Lock: Caps Lock would change the
+    # letters typed, and wine keeps no Scroll Lock toggle.
+    for shown in ("locks 32", "locks 0"):
+        w.keys("Num_Lock")
+        wait_for(shown, lambda: locks_shown(w, glyphs) == shown)
+
     # Pause holds the program; the key that ends it is not queued.
     w.type("pa")
     w.keys("Pause")
@@ -425,6 +434,18 @@ def window_standin(run, o):
     w.keys("ctrl+Pause")
     code = w.exit_code()
     check(code == 0, "Ctrl+Break ended the program with %d" % code)
+
+
+def locks_shown(w, glyphs):
+    """The stand-in's answer to "locks"."""
+    w.type("locks")
+    w.keys("Return")
+
+    def answered():
+        rows = [r for r in w.screen(glyphs) if r]
+        return rows[-2] if len(rows) >= 2 and rows[-1] == "Command?" else None
+
+    return wait_for("the answer to locks", answered)
 
 
 def open_box(w, glyphs):
@@ -498,7 +519,8 @@ class Console:
     def exit_code(self):
         wait_for("the program's end", lambda: os.path.exists(self.exit_file))
         code = int(open(self.exit_file).read())
-        modes_kept = open(self.exit_file + ".before").read() == open(self.exit_file + ".after").read()
+        with open(self.exit_file + ".before") as before, open(self.exit_file + ".after") as after:
+            modes_kept = before.read() == after.read()
         return code, modes_kept
 
 
@@ -578,7 +600,27 @@ def console_standin(run, o):
     check(c.cursor_visible(), "the cursor was left hidden after a critical error")
 
 
-TESTS = {f.__name__: f for f in (window_game, window_standin, console_game, console_standin)}
+def command_line(run, o):
+    """The Windows program's command line: its version, and the options that are not Windows'
+    (a window library's, plain text) refused in one line before anything starts."""
+    def ran(*args):
+        p = subprocess.run(["wine", o.game] + list(args), env=run.env, timeout=120,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           preexec_fn=_die_with_parent)
+        return p.returncode, p.stdout.decode(), p.stderr.decode()
+
+    code, out, _ = ran("--version")
+    check(code == 0 and out.startswith("road-of-the-risen "), "--version: %d %r" % (code, out))
+    for args, wanted_code, said in ((["-display", ":0"], 2, "unknown option -display"),
+                                    (["--bogus"], 2, "unknown option --bogus"),
+                                    (["--plain"], 1, "no plain-text front end")):
+        code, _, err = ran(*args)
+        check(code == wanted_code and said in err and err.count("\n") == 1,
+              "%s: exit %d, said %r" % (" ".join(args), code, err))
+
+
+TESTS = {f.__name__: f for f in (window_game, window_standin, console_game, console_standin,
+                                 command_line)}
 
 
 def main():
@@ -587,7 +629,8 @@ def main():
     for name in ("game", "runner", "standin", "font"):
         parser.add_argument("--" + name, required=True)
     o = parser.parse_args()
-    # CTest's time limit ends the driver with SIGTERM first: the cleanup still runs.
+    # A run stopped with SIGTERM still ends what it started; on SIGKILL (CTest's time limit) the
+    # children's death signal does.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(2))
     run = Run(display_needed=o.test.startswith("window"))
     try:

@@ -76,7 +76,8 @@ def window_picture(display, window):
         for y in range(im.height):
             line = raw[y * im.bytes_per_line: y * im.bytes_per_line + 4 * im.width]
             # Little-endian 32-bit pixels: blue, green, red, unused.
-            rows.append([line[i + 2] << 16 | line[i + 1] << 8 | line[i] for i in range(0, len(line), 4)])
+            rows.append([line[i + 2] << 16 | line[i + 1] << 8 | line[i]
+                         for i in range(0, len(line), 4)])
         width, height = im.width, im.height
         _x11.XFree(im.data)
         _x11.XFree(image)
