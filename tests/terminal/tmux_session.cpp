@@ -114,19 +114,11 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& term, in
                static_cast<char*>(nullptr));
         _exit(127);
     }
+    if (server_pid_ < 0 || !until(patience_ms, [&] { return fs::exists(server_socket); })) return;
     // The server stays when its session is killed: the pane's shell dies with the server, and
-    // must live to write the exit code of a program that its terminal's end is ending. Asked
-    // until the server answers: its socket is there before it listens, and a client that
-    // comes between is refused.
-    if (server_pid_ < 0 || !until(patience_ms, [&] {
-            return tmux("set-option -g exit-empty off") ||
-                   waitpid(server_pid_, nullptr, WNOHANG) == server_pid_;
-        }))
-        return;
-    if (waitpid(server_pid_, nullptr, WNOHANG) != 0) {
-        server_pid_ = -1;
-        return;
-    }
+    // must live to write the exit code of a program that its terminal's end is ending.
+    // The socket's file comes a moment before the server listens on it.
+    if (!until(patience_ms, [&] { return tmux("set-option -g exit-empty off"); })) return;
     started_ = tmux("new-session -d -x 80 -y " + std::to_string(rows) +
                     " -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 "
                     "-e ALSOFT_DRIVERS=null -e TERM=" +
