@@ -148,6 +148,38 @@ StepLimit x_step(const char* what) {
     return StepLimit(std::string("in ") + what + " (X server)", StepLimit::round_trip_ms);
 }
 
+// A window may go between the list of windows and a look at it (a box answered, the game
+// ended): the error that look gets is its answer, where Xlib's default handler would end the
+// test program. Other errors, and those of other connections, go to the handler before.
+class WindowsMayGo {
+  public:
+    // Within another (a capture's look at the size), the outer one stands.
+    explicit WindowsMayGo(Display* d) : d_(active_ ? nullptr : d) {
+        if (!d_) return;
+        active_ = d;
+        previous_ = XSetErrorHandler(handle);
+    }
+    ~WindowsMayGo() {
+        if (!d_) return;
+        XSync(d_, False);
+        XSetErrorHandler(previous_);
+        active_ = nullptr;
+    }
+    WindowsMayGo(const WindowsMayGo&) = delete;
+    WindowsMayGo& operator=(const WindowsMayGo&) = delete;
+
+  private:
+    static int handle(Display* d, XErrorEvent* e) {
+        if (d == active_ && (e->error_code == BadWindow || e->error_code == BadDrawable ||
+                             e->error_code == BadMatch))
+            return 0;
+        return previous_ ? previous_(d, e) : 0;
+    }
+    static inline Display* active_ = nullptr;
+    static inline XErrorHandler previous_ = nullptr;
+    Display* d_;
+};
+
 } // namespace
 
 WindowWatch::WindowWatch(const std::string& display) {
@@ -197,6 +229,7 @@ bool GameWindow::find(int timeout_ms, const std::string& title) {
     if (!d_) return false;
     return e2e_wait_until(timeout_ms, [&] {
         const StepLimit limit = x_step("a look for the window");
+        const WindowsMayGo may_go(d_);
         Window root, parent, *children = nullptr;
         unsigned count = 0;
         if (XQueryTree(d_, DefaultRootWindow(d_), &root, &parent, &children, &count)) {
@@ -270,6 +303,7 @@ void GameWindow::focus_elsewhere() {
 
 std::pair<int, int> GameWindow::client_size() {
     const StepLimit limit = x_step("a look at the window's size");
+    const WindowsMayGo may_go(d_);
     XWindowAttributes a;
     if (!window_ || !XGetWindowAttributes(d_, window_, &a)) return {0, 0};
     return {a.width, a.height};
@@ -280,6 +314,7 @@ ScreenPicture GameWindow::capture() {
     const auto [w, h] = client_size();
     if (w <= 0 || h <= 0) return picture;
     const StepLimit limit = x_step("reading the window's picture");
+    const WindowsMayGo may_go(d_);
     XImage* image = XGetImage(d_, window_, 0, 0, w, h, AllPlanes, ZPixmap);
     if (!image) return picture;
     picture.width = w;
