@@ -55,6 +55,7 @@ def under(pid, table):
 
 
 def check(name, servers, argv):
+    """The problems found, or None when the program ran through before it could be killed."""
     test = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                             start_new_session=True)
     seen = set()
@@ -72,7 +73,11 @@ def check(name, servers, argv):
             elif time.monotonic() - running_since > 0.3:
                 # Past their start: a server killed while starting up may end by itself.
                 break
-            if test.poll() is not None or time.monotonic() > deadline:
+            if test.poll() is not None:
+                # It ran through between two looks (a busy machine looks slowly): no kill was
+                # tried, so it is tried again.
+                return None
+            if time.monotonic() > deadline:
                 return ['%s: never had %s running under it at once (a server that leaves its parent escapes the test)' % (name, ', '.join(servers))]
             time.sleep(0.01)
         seen = mine
@@ -104,7 +109,12 @@ def main():
     problems = []
     for case in sys.argv[1:]:
         name, servers, program = case.split('=', 2)
-        result = check(name, servers.split(','), [program])
+        for _ in range(5):
+            result = check(name, servers.split(','), [program])
+            if result is not None:
+                break
+        else:
+            result = ['%s: ran through five times before %s were all seen running under it' % (name, ', '.join(servers))]
         print('%s: %s' % (name, 'nothing left' if not result else 'FAILED'))
         problems += result
     for problem in problems:

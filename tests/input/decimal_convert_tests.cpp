@@ -91,12 +91,15 @@ TEST(DecimalConvert, reads_the_text_as_strtod_does) {
 
 #ifdef __GLIBC__
 // glibc's conversions round exactly: random texts of every length and magnitude, including
-// those past each format's range, convert to the same bits.
-TEST(DecimalConvert, agrees_with_an_exact_c_library_bit_for_bit) {
+// those past each format's range, convert to the same bits. 20000 texts in four runs of their
+// own, each a fair share of a sanitizer build's time limit on a busy machine.
+class DecimalConvertAgainstLibrary : public ::testing::TestWithParam<int> {};
+
+TEST_P(DecimalConvertAgainstLibrary, agrees_with_an_exact_c_library_bit_for_bit) {
     const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    std::mt19937_64 rng(1837);
+    std::mt19937_64 rng(1837 + GetParam());
     int differing = 0;
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 5000; ++i) {
         std::string s;
         if (rng() % 2) s += '-';
         const int digits = 1 + static_cast<int>(rng() % (rng() % 4 == 0 ? 40 : 20));
@@ -119,6 +122,7 @@ TEST(DecimalConvert, agrees_with_an_exact_c_library_bit_for_bit) {
     freelocale(c);
     EXPECT_EQ(differing, 0);
 }
+INSTANTIATE_TEST_SUITE_P(FourRuns, DecimalConvertAgainstLibrary, ::testing::Range(0, 4));
 #endif
 
 } // namespace

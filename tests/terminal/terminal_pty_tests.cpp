@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <sys/resource.h>
@@ -131,30 +133,50 @@ bool hold_game_writing(PtySession& t) {
     return false;
 }
 
-// Whatever ends the game while its terminal is not being read, the terminal gets back its main
-// screen and its cursor once it reads again within a moment, as well as its settings.
-void end_while_unread(int sig) {
-    SCOPED_TRACE(strsignal(sig));
-    PtySession t(play(), {});
-    ASSERT_TRUE(at_title(t));
-    ASSERT_TRUE(hold_game_writing(t)) << "the game never waited for the terminal";
-    kill(t.program(), sig);
-    // The terminal goes on not reading for a quarter of a second (the game may wait a second).
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    t.stop_output(false);
-    const std::optional<int> status = t.wait_exit(10000);
-    ASSERT_TRUE(status.has_value()) << "still running 10 s after the signal";
+// How a game ended by sig while its terminal did not read left the terminal.
+void check_end_while_unread(PtySession& t, int sig, int status) {
     const bool orderly = sig == SIGTERM || sig == SIGHUP || sig == SIGINT;
     if (orderly) {
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     } else {
-        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << *status;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
     }
     EXPECT_TRUE(given_back(t));
     const std::string& out = t.output();
     const size_t hidden = out.rfind("\x1b[?25l"), shown = out.rfind("\x1b[?25h");
     EXPECT_TRUE(shown != std::string::npos && (hidden == std::string::npos || shown > hidden))
         << "the cursor is left hidden";
+}
+
+// Whatever ends the game while its terminal is not being read, the terminal gets back its main
+// screen and its cursor once it reads again within a moment, as well as its settings.
+void end_while_unread(int sig) {
+    SCOPED_TRACE(strsignal(sig));
+    for (int attempt = 1;; ++attempt) {
+        PtySession t(play(), {});
+        ASSERT_TRUE(at_title(t));
+        ASSERT_TRUE(hold_game_writing(t)) << "the game never waited for the terminal";
+        const auto killed = std::chrono::steady_clock::now();
+        kill(t.program(), sig);
+        // The terminal goes on not reading for a quarter of a second (the game may wait a
+        // second).
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        t.stop_output(false);
+        const auto unread_for = std::chrono::steady_clock::now() - killed;
+        const std::optional<int> status = t.wait_exit(10000);
+        ASSERT_TRUE(status.has_value()) << "still running 10 s after the signal";
+        // A busy machine that let this test sleep past half the game's second shows nothing of
+        // the game: that case is played again.
+        if (unread_for > std::chrono::milliseconds(500) && attempt < 5) {
+            std::printf(
+                "%s: the terminal read again only after %lld ms; again\n", strsignal(sig),
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(unread_for).count()));
+            continue;
+        }
+        check_end_while_unread(t, sig, *status);
+        return;
+    }
 }
 
 struct NoCoreDumps : ::testing::Test {

@@ -117,7 +117,8 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& term, in
     if (server_pid_ < 0 || !until(patience_ms, [&] { return fs::exists(server_socket); })) return;
     // The server stays when its session is killed: the pane's shell dies with the server, and
     // must live to write the exit code of a program that its terminal's end is ending.
-    if (!tmux("set-option -g exit-empty off")) return;
+    // The socket's file comes a moment before the server listens on it.
+    if (!until(patience_ms, [&] { return tmux("set-option -g exit-empty off"); })) return;
     started_ = tmux("new-session -d -x 80 -y " + std::to_string(rows) +
                     " -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 "
                     "-e ALSOFT_DRIVERS=null -e TERM=" +
