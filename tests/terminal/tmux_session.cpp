@@ -96,11 +96,10 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& term, in
     // A server killed earlier leaves its socket behind, under a name a later test's process
     // id may give again: the new server must not be taken for ready by it.
     const char* tmux_folder = std::getenv("TMUX_TMPDIR");
-    const std::string server_socket =
-        std::string(tmux_folder && *tmux_folder ? tmux_folder : "/tmp") + "/tmux-" +
-        std::to_string(getuid()) + "/" + socket_;
+    server_socket_ = std::string(tmux_folder && *tmux_folder ? tmux_folder : "/tmp") + "/tmux-" +
+                     std::to_string(getuid()) + "/" + socket_;
     std::error_code ignored;
-    fs::remove(server_socket, ignored);
+    fs::remove(server_socket_, ignored);
     const pid_t parent = getpid();
     server_pid_ = fork();
     if (server_pid_ == 0) {
@@ -114,7 +113,7 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& term, in
                static_cast<char*>(nullptr));
         _exit(127);
     }
-    if (server_pid_ < 0 || !until(patience_ms, [&] { return fs::exists(server_socket); })) return;
+    if (server_pid_ < 0 || !until(patience_ms, [&] { return fs::exists(server_socket_); })) return;
     // The server stays when its session is killed: the pane's shell dies with the server, and
     // must live to write the exit code of a program that its terminal's end is ending.
     // The socket's file comes a moment before the server listens on it.
@@ -145,6 +144,9 @@ TmuxSession::~TmuxSession() {
     if (server_pid_ > 0) {
         kill(server_pid_, SIGKILL);
         waitpid(server_pid_, nullptr, 0);
+        // A killed server leaves its socket's file.
+        std::error_code ignored;
+        fs::remove(server_socket_, ignored);
     }
     if (!folder_.empty()) {
         std::error_code ignored;

@@ -66,6 +66,7 @@ class TmuxSession {
   private:
     std::string read_file(const std::string& name);
     std::string socket_;
+    std::string server_socket_; // the socket's path
     std::string folder_;
     int shell_pid_ = 0;
     // The tmux server, this process's child (not a daemon), so that it dies with the test.
