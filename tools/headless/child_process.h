@@ -13,6 +13,7 @@ struct ChildProcess {
     void* out = nullptr;     // read end of a pipe on the child's standard output
     void* err = nullptr;     // a temporary file, deleted on close, holding its standard error
     long peak_kb = 0;        // the highest peak working set read while it ran
+    unsigned long long peak_read_at = 0; // when it was last read (milliseconds since boot)
 #else
     int pid = -1;
     int out_fd = -1; // read end of a pipe on the child's standard output

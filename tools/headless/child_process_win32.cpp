@@ -106,8 +106,13 @@ size_t child_read(ChildProcess& child, char* buffer, size_t size) {
     DWORD n = 0;
     // A broken pipe is the end: the child closed its output.
     if (!ReadFile(child.out, buffer, static_cast<DWORD>(size), &n, nullptr)) return 0;
-    // The child is still there when its output comes: its peak so far is known.
-    child.peak_kb = std::max(child.peak_kb, peak_working_set_kb(child.process));
+    // The child is still there when its output comes: its peak so far is known. Read every
+    // few milliseconds, not at every read: each reading is a round trip to wine's server.
+    const ULONGLONG now = GetTickCount64();
+    if (now - child.peak_read_at >= 5) {
+        child.peak_kb = std::max(child.peak_kb, peak_working_set_kb(child.process));
+        child.peak_read_at = now;
+    }
     return n;
 }
 
