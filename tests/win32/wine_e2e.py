@@ -34,6 +34,7 @@ import x11_picture  # noqa: E402
 PATIENCE = 60.0  # seconds for any one thing to show: wine starts slowly on a busy machine
 TITLE_LINE = "Press any key when you're ready to go"
 OXEN = "How much do you want to pay for a team of oxen?"
+EXTRA_KEYSYMS = ["eacute"]  # keys sent that the X server's own map lacks
 
 _libc = ctypes.CDLL(None, use_errno=True)
 
@@ -240,7 +241,7 @@ class GameWindow:
         self.run = run
         read, write = os.pipe()
         run.start(["Xvfb", "-displayfd", str(write), "-screen", "0", "1600x1200x24",
-                   "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+                   "-nolisten", "tcp", "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL,
                   stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""
@@ -250,6 +251,9 @@ class GameWindow:
             raise Failure("Xvfb did not start")
         self.display = ":" + number.decode()
         run.env["DISPLAY"] = self.display
+        # The keys the tests send beyond the server's own map, in it before wine reads it.
+        if not x11_picture.map_keysyms(self.display, EXTRA_KEYSYMS):
+            raise Failure("no spare keys on the X server for " + " ".join(EXTRA_KEYSYMS))
         run.boot()
         self.program = None
         self.window = None

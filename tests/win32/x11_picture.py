@@ -134,3 +134,63 @@ def root_window(display):
         return _x11.XDefaultRootWindow(d)
     finally:
         _x11.XCloseDisplay(d)
+
+
+_x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                  ctypes.POINTER(ctypes.c_int)]
+_x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+_x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int,
+                                     ctypes.POINTER(ctypes.c_int)]
+_x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                        ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+_x11.XStringToKeysym.restype = ctypes.c_ulong
+_x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+_x11.XkbKeycodeToKeysym.restype = ctypes.c_ulong
+_x11.XkbKeycodeToKeysym.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int, ctypes.c_int]
+
+
+def _keysym_on(display, code):
+    d = _x11.XOpenDisplay(display.encode())
+    try:
+        return _x11.XkbKeycodeToKeysym(d, code, 0, 0)
+    finally:
+        _x11.XCloseDisplay(d)
+
+
+def map_keysyms(display, names):
+    """{name: keycode}: each keysym put on a key that had none, or None. xdotool sends a keysym
+    the map lacks by putting it on a spare key for a moment, which a program that reads the
+    changed map late takes for no key at all. Call before any program opens the display, on a
+    server that keeps its map when its last client goes (-noreset)."""
+    d = _x11.XOpenDisplay(display.encode())
+    if not d:
+        return None
+    try:
+        low, high = ctypes.c_int(), ctypes.c_int()
+        _x11.XDisplayKeycodes(d, ctypes.byref(low), ctypes.byref(high))
+        count = high.value - low.value + 1
+        per = ctypes.c_int()
+        table = _x11.XGetKeyboardMapping(d, low.value, count, ctypes.byref(per))
+        free = [low.value + k for k in range(count)
+                if not any(table[k * per.value + i] for i in range(per.value))]
+        _x11.XFree(table)
+        mapped = {}
+        for name in names:
+            keysym = _x11.XStringToKeysym(name.encode())
+            # The lowest spare key first, as xdotool takes it: wine gives no character for one
+            # high in the range.
+            while free and name not in mapped:
+                code = free.pop(0)
+                _x11.XChangeKeyboardMapping(d, code, 1, (ctypes.c_ulong * 1)(keysym), 1)
+                _x11.XSync(d, 0)
+                # Only a key that the server's keyboard description names takes it.
+                if _keysym_on(display, code) == keysym:
+                    mapped[name] = code
+                else:
+                    _x11.XChangeKeyboardMapping(d, code, 1, (ctypes.c_ulong * 1)(0), 1)
+            if name not in mapped:
+                return None
+        _x11.XSync(d, 0)
+        return mapped
+    finally:
+        _x11.XCloseDisplay(d)
