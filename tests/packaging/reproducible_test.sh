@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian packages a second time and compares them with the first build's, byte for
-# byte: the same source copied to another folder, built at another time of day, in another time
-# zone and locale, with another umask, and without the tests (they change nothing packed).
+# byte: the same source copied by scripts/make-deb.sh to another folder, built at another time
+# of day, in another time zone and locale, with another umask, and without the tests (they
+# change nothing packed).
 #     tests/packaging/reproducible_test.sh BUILD_DIR
 # BUILD_DIR is where scripts/make-deb.sh built them (build-deb); the second build goes to
 # BUILD_DIR/again/. dpkg-buildpackage takes SOURCE_DATE_EPOCH from the changelog's date.
@@ -11,18 +12,13 @@ cd "$(dirname "$0")/../.."
 first=$1
 again=$first/again
 version=$(dpkg-parsechangelog -S Version)
-source_dir="$again/src/elsewhere/road-of-the-risen-$version"
 rm -rf "$again"
-mkdir -p "$source_dir"
-git ls-files -z --cached --others --exclude-standard |
-    while IFS= read -r -d '' file; do [[ -e $file ]] && printf '%s\0' "$file"; done |
-    tar --null --files-from=- --create | tar --extract --directory="$source_dir"
+mkdir -p "$again"
 (
-    cd "$source_dir"
     umask 0002
     export TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 LANG=C.UTF-8
     export DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)"
-    dpkg-buildpackage -us -uc -b >"$PWD/../../../build.log" 2>&1
+    BUILD_DIR="$again/src/elsewhere" scripts/make-deb.sh >"$again/build.log" 2>&1
 ) || { tail -40 "$again/build.log"; exit 1; }
 status=0
 count=0
