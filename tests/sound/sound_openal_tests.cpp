@@ -10,6 +10,7 @@
 #include "base/flags.h"
 #include "tests/e2e/wave_analysis.h"
 #include "tests/flags_fixture.h"
+#include "tests/sound/fanfare_player.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +27,6 @@
 #include <vector>
 
 namespace {
-
-struct Tone {
-    double frequency, ticks;
-};
-
-const std::vector<Tone> fanfare = {{220, 3},   {293.26, 3}, {348.48, 3},
-                                   {414.7, 5}, {348.48, 2}, {414.7, 10}};
 
 class SoundThroughOpenAl : public ::testing::Test {
   protected:
@@ -67,29 +61,9 @@ class SoundThroughOpenAl : public ::testing::Test {
     // was queued into expected (starts: where each tone begins in it).
     void record_fanfare() {
         snd_init();
-        std::atomic<bool> all_written{false}, played_out{false}, host_stop{false};
-        std::thread host([&] {
-            while (!host_stop) {
-                host_sleep(15);
-                host_sleep(1);
-                snd_stream_service();
-                SoundStream* s = snd_stream(snd_system().tone_stream.load());
-                if (all_written && s && s->queue_read == s->queue_write && s->block_fill == 0 &&
-                    !snd_device().source_playing(s->source))
-                    played_out = true;
-            }
-        });
-        for (const Tone& t : fanfare)
-            snd_tone(t.frequency, t.ticks);
-        all_written = true;
-
         using namespace std::chrono;
         const auto limit = steady_clock::now() + seconds(20);
-        while (!played_out && steady_clock::now() < limit)
-            host_sleep(10);
-        host_stop = true;
-        host.join();
-        ASSERT_TRUE(played_out) << "the stream never ran dry";
+        ASSERT_TRUE(play_until_played_out(fanfare, limit)) << "the stream never ran dry";
 
         for (const Tone& t : fanfare) {
             starts.push_back(expected.size());

@@ -12,6 +12,7 @@
 #include "base/flags.h"
 #include "tests/e2e/wave_analysis.h"
 #include "tests/flags_fixture.h"
+#include "tests/sound/fanfare_player.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +27,6 @@
 #include <vector>
 
 namespace {
-
-struct Tone {
-    double frequency, ticks;
-};
-
-const std::vector<Tone> fanfare = {{220, 3},   {293.26, 3}, {348.48, 3},
-                                   {414.7, 5}, {348.48, 2}, {414.7, 10}};
 
 std::vector<int16_t> read_samples(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -53,28 +47,9 @@ TEST(SoundThroughWaveOut, the_fanfare_reaches_the_sound_system_sample_for_sample
 
     Runtime runtime(platform(), waveout_device());
     snd_init();
-    std::atomic<bool> all_written{false}, played_out{false}, host_stop{false};
-    std::thread host([&] {
-        while (!host_stop) {
-            host_sleep(16);
-            snd_stream_service();
-            SoundStream* s = snd_stream(snd_system().tone_stream.load());
-            if (all_written && s && s->queue_read == s->queue_write && s->block_fill == 0 &&
-                !snd_device().source_playing(s->source))
-                played_out = true;
-        }
-    });
-    for (const Tone& t : fanfare)
-        snd_tone(t.frequency, t.ticks);
-    all_written = true;
-
-    using namespace std::chrono;
-    const auto limit = steady_clock::now() + seconds(30);
-    while (!played_out && steady_clock::now() < limit)
-        host_sleep(10);
-    host_stop = true;
-    host.join();
-    ASSERT_TRUE(played_out) << "the source never played out";
+    ASSERT_TRUE(
+        play_until_played_out(fanfare, std::chrono::steady_clock::now() + std::chrono::seconds(30)))
+        << "the source never played out";
     snd_close();
 
     std::vector<int16_t> expected;
