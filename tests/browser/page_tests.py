@@ -430,13 +430,25 @@ class PlainHost(PageTest):
 
 
 class PlayBrowser(unittest.TestCase):
-    def test_play_browser_builds_serves_and_stops_on_sigterm(self):
+    def play_browser(self, command, check):
+        """Starts ./play --browser by command, hands the process to check, then stops it with
+        SIGTERM: it must end with 0."""
         env = {k: v for k, v in os.environ.items() if k not in ('DISPLAY', 'WAYLAND_DISPLAY')}
-        play = subprocess.Popen(['bash', '-c', 'exec ./play --browser'], cwd=page_driver.ROOT,
-                                env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                text=True, start_new_session=True,
+        play = subprocess.Popen(command, cwd=page_driver.ROOT, env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, text=True, start_new_session=True,
                                 preexec_fn=page_driver.dies_with_this_process())
         try:
+            check(play)
+            play.send_signal(signal.SIGTERM)
+            self.assertEqual(play.wait(timeout=30), 0)
+        finally:
+            if play.poll() is None:
+                os.killpg(play.pid, signal.SIGKILL)
+                play.wait()
+            play.stdout.close()
+
+    def test_play_browser_builds_serves_and_stops_on_sigterm(self):
+        def check(play):
             line = play.stdout.readline()
             m = re.search(r'(http://127\.0\.0\.1:\d+/)', line)
             self.assertTrue(m, 'no URL in: ' + line)
@@ -450,35 +462,19 @@ class PlayBrowser(unittest.TestCase):
                     finally:
                         await s.close()
             asyncio.run(go())
-            play.send_signal(signal.SIGTERM)
-            self.assertEqual(play.wait(timeout=30), 0)
-        finally:
-            if play.poll() is None:
-                os.killpg(play.pid, signal.SIGKILL)
-                play.wait()
-            play.stdout.close()
+        self.play_browser(['bash', '-c', 'exec ./play --browser'], check)
 
     def test_play_browser_serves_on_the_port_asked_for(self):
         with socket.socket() as probe:
             probe.bind(('127.0.0.1', 0))
             port = probe.getsockname()[1]
-        env = {k: v for k, v in os.environ.items() if k not in ('DISPLAY', 'WAYLAND_DISPLAY')}
-        play = subprocess.Popen(['./play', '--browser', '--port', str(port)],
-                                cwd=page_driver.ROOT, env=env, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, text=True, start_new_session=True,
-                                preexec_fn=page_driver.dies_with_this_process())
-        try:
+
+        def check(play):
             line = page_driver.read_line(play, 600)
             self.assertIn('http://127.0.0.1:%d/' % port, line)
             with urllib.request.urlopen('http://127.0.0.1:%d/' % port, timeout=30) as page:
                 self.assertEqual(page.status, 200)
-            play.send_signal(signal.SIGTERM)
-            self.assertEqual(play.wait(timeout=30), 0)
-        finally:
-            if play.poll() is None:
-                os.killpg(play.pid, signal.SIGKILL)
-                play.wait()
-            play.stdout.close()
+        self.play_browser(['./play', '--browser', '--port', str(port)], check)
 
 
 if __name__ == '__main__':

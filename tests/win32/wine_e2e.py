@@ -627,18 +627,14 @@ TESTS = {f.__name__: f for f in (window_game, window_standin, console_game, cons
                                  command_line)}
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("test", choices=sorted(TESTS))
-    for name in ("game", "runner", "standin", "font"):
-        parser.add_argument("--" + name, required=True)
-    o = parser.parse_args()
+def run_test(test, display_needed):
+    """Runs test(run) in a Run of its own and says how it went; the exit code."""
     # A run stopped with SIGTERM still ends what it started; on SIGKILL (CTest's time limit) the
     # children's death signal does.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(2))
-    run = Run(display_needed=o.test.startswith("window"))
+    run = Run(display_needed=display_needed)
     try:
-        TESTS[o.test](run, o)
+        test(run)
     except Failure as e:
         print("FAILED:", e)
         return 1
@@ -646,6 +642,15 @@ def main():
         run.end()
     print("passed")
     return 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("test", choices=sorted(TESTS))
+    for name in ("game", "runner", "standin", "font"):
+        parser.add_argument("--" + name, required=True)
+    o = parser.parse_args()
+    return run_test(lambda run: TESTS[o.test](run, o), display_needed=o.test.startswith("window"))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """A window's picture from an X server, read with Xlib itself (ctypes), as rows of 0xRRGGBB."""
 
+import contextlib
 import ctypes
 import ctypes.util
 
@@ -39,29 +40,37 @@ _ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p
 _x11.XSetErrorHandler.argtypes = [ctypes.c_void_p]
 _x11.XSetErrorHandler(ctypes.cast(_ERROR_HANDLER, ctypes.c_void_p))
 
+
+@contextlib.contextmanager
+def _connection(display):
+    """A connection of its own to display, closed afterwards; None when it cannot be opened."""
+    d = _x11.XOpenDisplay(display.encode())
+    try:
+        yield d
+    finally:
+        if d:
+            _x11.XCloseDisplay(d)
+
+
 _ALL_PLANES = 0xFFFFFFFF
 _Z_PIXMAP = 2
 
 
 def window_size(display, window):
-    d = _x11.XOpenDisplay(display.encode())
-    if not d:
-        return None
-    try:
+    with _connection(display) as d:
+        if not d:
+            return None
         a = _XWindowAttributes()
         if not _x11.XGetWindowAttributes(d, window, ctypes.byref(a)):
             return None
         return a.width, a.height
-    finally:
-        _x11.XCloseDisplay(d)
 
 
 def window_picture(display, window):
     """(width, height, pixels) with pixels a list of rows of 0xRRGGBB; None when unreadable."""
-    d = _x11.XOpenDisplay(display.encode())
-    if not d:
-        return None
-    try:
+    with _connection(display) as d:
+        if not d:
+            return None
         a = _XWindowAttributes()
         if not _x11.XGetWindowAttributes(d, window, ctypes.byref(a)):
             return None
@@ -82,8 +91,6 @@ def window_picture(display, window):
         _x11.XFree(im.data)
         _x11.XFree(image)
         return width, height, rows
-    finally:
-        _x11.XCloseDisplay(d)
 
 
 class _XClientMessageEvent(ctypes.Structure):
@@ -106,10 +113,9 @@ _CLIENT_MESSAGE = 33
 
 def send_delete_window(display, window):
     """The close button as a window manager delivers it: WM_PROTOCOLS / WM_DELETE_WINDOW."""
-    d = _x11.XOpenDisplay(display.encode())
-    if not d:
-        return False
-    try:
+    with _connection(display) as d:
+        if not d:
+            return False
         e = _XEvent()
         e.xclient.type = _CLIENT_MESSAGE
         e.xclient.window = window
@@ -120,8 +126,6 @@ def send_delete_window(display, window):
         _x11.XSendEvent(d, window, 0, 0, ctypes.byref(e))
         _x11.XSync(d, 0)
         return True
-    finally:
-        _x11.XCloseDisplay(d)
 
 
 _x11.XDefaultRootWindow.restype = ctypes.c_ulong
@@ -129,11 +133,8 @@ _x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
 
 
 def root_window(display):
-    d = _x11.XOpenDisplay(display.encode())
-    try:
+    with _connection(display) as d:
         return _x11.XDefaultRootWindow(d)
-    finally:
-        _x11.XCloseDisplay(d)
 
 
 _x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
@@ -150,11 +151,8 @@ _x11.XkbKeycodeToKeysym.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_in
 
 
 def _keysym_on(display, code):
-    d = _x11.XOpenDisplay(display.encode())
-    try:
+    with _connection(display) as d:
         return _x11.XkbKeycodeToKeysym(d, code, 0, 0)
-    finally:
-        _x11.XCloseDisplay(d)
 
 
 def map_keysyms(display, names):
@@ -162,10 +160,9 @@ def map_keysyms(display, names):
     the map lacks by putting it on a spare key for a moment, which a program that reads the
     changed map late takes for no key at all. Call before any program opens the display, on a
     server that keeps its map when its last client goes (-noreset)."""
-    d = _x11.XOpenDisplay(display.encode())
-    if not d:
-        return None
-    try:
+    with _connection(display) as d:
+        if not d:
+            return None
         low, high = ctypes.c_int(), ctypes.c_int()
         _x11.XDisplayKeycodes(d, ctypes.byref(low), ctypes.byref(high))
         count = high.value - low.value + 1
@@ -192,5 +189,3 @@ def map_keysyms(display, names):
                 return None
         _x11.XSync(d, 0)
         return mapped
-    finally:
-        _x11.XCloseDisplay(d)

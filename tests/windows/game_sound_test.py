@@ -9,14 +9,13 @@ sound device at all, the game says how to play without sound and ends with 111.
 """
 
 import os
-import signal
 import struct
 import subprocess
 import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "win32"))
-from wine_e2e import Console, Failure, OXEN, Run, wait_for  # noqa: E402
+from wine_e2e import Console, Failure, OXEN, run_test, wait_for  # noqa: E402
 
 RATE = 44100
 # The fanfare: 220 Hz and its fourth, fifth, sixth, fifth and sixth, for so many ticks of
@@ -67,64 +66,58 @@ def fanfare_heard(path):
     return runs if runs[-1][2] >= 0.9 * last_ticks / 18.2 * last_frequency else None
 
 
+def fanfare_played(run, game):
+    """Without a sound device the game ends with 111; with one, its fanfare is heard."""
+    capture = os.path.join(run.scratch, "capture.raw")
+    conf = os.path.join(run.scratch, "alsa.conf")
+    with open(conf, "w") as f:
+        f.write('</usr/share/alsa/alsa.conf>\n'
+                'pcm.!default { type file slave.pcm "null" file "%s" format "raw" }\n'
+                % capture)
+
+    # No sound device: an ALSA with no output at all.
+    none = os.path.join(run.scratch, "none.conf")
+    open(none, "w").close()
+    env = dict(run.env, ALSA_CONFIG_PATH=none)
+    ended = subprocess.run(["wine", game], env=env, capture_output=True, timeout=120)
+    said = ended.stderr.decode(errors="replace")
+    if ended.returncode != 111 or "road-of-the-risen --no-sound" not in said:
+        raise Failure("without a sound device the game ended with %d, saying %r"
+                      % (ended.returncode, said[-500:]))
+    if "ALSOFT" in said:
+        raise Failure("the game names OpenAL's variable on Windows: %r" % said)
+
+    run.env["ALSA_CONFIG_PATH"] = conf
+    c = Console(run)
+    c.open([game, "--terminal"])
+    c.wait_text("Press any key")
+    c.type("x")
+    c.wait_text(OXEN)
+    for answer in ANSWERS:
+        c.type(answer)
+        c.keys("Enter")
+    c.wait_text("Your trip is about to begin")
+    runs = wait_for("the fanfare in the capture", lambda: fanfare_heard(capture))
+    if len(runs) != len(FANFARE):
+        raise Failure("%d tones in the capture, not %d" % (len(runs), len(FANFARE)))
+    for k, ((wanted, ticks), (start, end, periods)) in enumerate(zip(FANFARE, runs)):
+        heard = periods * RATE / (end - start)
+        nominal = ticks / 18.2 * wanted
+        print("tone %d: %.2f Hz (wanted %.2f), %d periods (nominal %.0f)"
+              % (k + 1, heard, wanted, periods, nominal))
+        if abs(heard - wanted) > 1.0:
+            raise Failure("tone %d was %.2f Hz, not %.2f" % (k + 1, heard, wanted))
+        if not 0.9 * nominal <= periods <= nominal + 2:
+            raise Failure("tone %d lasted %d periods, not about %.0f"
+                          % (k + 1, periods, nominal))
+    c.keys("C-c")
+    code, _ = c.exit_code()
+    if code != 0:
+        raise Failure("Ctrl+C ended the game with %d" % code)
+
+
 def main():
-    game = sys.argv[1]
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(2))
-    run = Run(display_needed=False)
-    try:
-        capture = os.path.join(run.scratch, "capture.raw")
-        conf = os.path.join(run.scratch, "alsa.conf")
-        with open(conf, "w") as f:
-            f.write('</usr/share/alsa/alsa.conf>\n'
-                    'pcm.!default { type file slave.pcm "null" file "%s" format "raw" }\n'
-                    % capture)
-
-        # No sound device: an ALSA with no output at all.
-        none = os.path.join(run.scratch, "none.conf")
-        open(none, "w").close()
-        env = dict(run.env, ALSA_CONFIG_PATH=none)
-        ended = subprocess.run(["wine", game], env=env, capture_output=True, timeout=120)
-        said = ended.stderr.decode(errors="replace")
-        if ended.returncode != 111 or "road-of-the-risen --no-sound" not in said:
-            raise Failure("without a sound device the game ended with %d, saying %r"
-                          % (ended.returncode, said[-500:]))
-        if "ALSOFT" in said:
-            raise Failure("the game names OpenAL's variable on Windows: %r" % said)
-
-        run.env["ALSA_CONFIG_PATH"] = conf
-        c = Console(run)
-        c.open([game, "--terminal"])
-        c.wait_text("Press any key")
-        c.type("x")
-        c.wait_text(OXEN)
-        for answer in ANSWERS:
-            c.type(answer)
-            c.keys("Enter")
-        c.wait_text("Your trip is about to begin")
-        runs = wait_for("the fanfare in the capture", lambda: fanfare_heard(capture))
-        if len(runs) != len(FANFARE):
-            raise Failure("%d tones in the capture, not %d" % (len(runs), len(FANFARE)))
-        for k, ((wanted, ticks), (start, end, periods)) in enumerate(zip(FANFARE, runs)):
-            heard = periods * RATE / (end - start)
-            nominal = ticks / 18.2 * wanted
-            print("tone %d: %.2f Hz (wanted %.2f), %d periods (nominal %.0f)"
-                  % (k + 1, heard, wanted, periods, nominal))
-            if abs(heard - wanted) > 1.0:
-                raise Failure("tone %d was %.2f Hz, not %.2f" % (k + 1, heard, wanted))
-            if not 0.9 * nominal <= periods <= nominal + 2:
-                raise Failure("tone %d lasted %d periods, not about %.0f"
-                              % (k + 1, periods, nominal))
-        c.keys("C-c")
-        code, _ = c.exit_code()
-        if code != 0:
-            raise Failure("Ctrl+C ended the game with %d" % code)
-    except Failure as e:
-        print("FAILED:", e)
-        return 1
-    finally:
-        run.end()
-    print("passed")
-    return 0
+    return run_test(lambda run: fanfare_played(run, sys.argv[1]), display_needed=False)
 
 
 if __name__ == "__main__":

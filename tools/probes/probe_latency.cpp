@@ -43,10 +43,9 @@ int cell_inked(Display* d, Window w, int row, int column) {
     return inked;
 }
 
-// Presses and releases a key, then polls the cell every poll_us until it is inked as wanted;
-// the time from the press to the picture in milliseconds, or a negative value after the time
-// limit.
-double time_key(Display* d, Window w, KeySym sym, int row, int column, bool want_ink, int poll_us) {
+// Presses and releases a key, then looks every poll_us until shown() holds; the time from the
+// press to then in milliseconds, or a negative value after the time limit.
+template <typename Shown> double time_key_until(Display* d, KeySym sym, int poll_us, Shown shown) {
     const KeyCode code = XKeysymToKeycode(d, sym);
     const auto pressed = Clock::now();
     XTestFakeKeyEvent(d, code, True, CurrentTime);
@@ -54,11 +53,17 @@ double time_key(Display* d, Window w, KeySym sym, int row, int column, bool want
     XSync(d, False);
     const auto give_up = pressed + std::chrono::seconds(5);
     while (Clock::now() < give_up) {
-        if (cell_inked(d, w, row, column) == (want_ink ? 1 : 0))
+        if (shown())
             return std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
         std::this_thread::sleep_for(std::chrono::microseconds(poll_us));
     }
     return -1;
+}
+
+// A key's time until the cell is inked as wanted.
+double time_key(Display* d, Window w, KeySym sym, int row, int column, bool want_ink, int poll_us) {
+    return time_key_until(d, sym, poll_us,
+                          [&] { return cell_inked(d, w, row, column) == (want_ink ? 1 : 0); });
 }
 
 // The window's picture, to tell whether it changed.
@@ -73,22 +78,10 @@ std::vector<unsigned long> picture(Display* d, Window w, int width, int height) 
     return pixels;
 }
 
-// Presses and releases a key, then reads the picture every poll_us until it differs from the
-// one before the press; the time in milliseconds, or a negative value after the time limit.
+// A key's time until the picture differs from the one before the press.
 double time_change(Display* d, Window w, int width, int height, KeySym sym, int poll_us) {
     const std::vector<unsigned long> before = picture(d, w, width, height);
-    const KeyCode code = XKeysymToKeycode(d, sym);
-    const auto pressed = Clock::now();
-    XTestFakeKeyEvent(d, code, True, CurrentTime);
-    XTestFakeKeyEvent(d, code, False, CurrentTime);
-    XSync(d, False);
-    const auto give_up = pressed + std::chrono::seconds(5);
-    while (Clock::now() < give_up) {
-        if (picture(d, w, width, height) != before)
-            return std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
-        std::this_thread::sleep_for(std::chrono::microseconds(poll_us));
-    }
-    return -1;
+    return time_key_until(d, sym, poll_us, [&] { return picture(d, w, width, height) != before; });
 }
 
 void report(const char* what, const std::vector<double>& ms) {
